@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+// Every text the user sees, exactly as the program shows it.
+namespace lanvik::texts {
+
+inline const QString kCaptionPrefix = QStringLiteral("Lanvik ");
+inline const QString kMessageTitle = QStringLiteral("Lanvik");
+
+// Main window captions.
+inline const QString kLabel1 = QStringLiteral("実行ファイル");
+inline const QString kCmdExec = QStringLiteral("追加（&A）");
+inline const QString kCmdModify = QStringLiteral("修正(&M)");
+inline const QString kChkDos = QStringLiteral("COM");
+inline const QString kChkStdOut = QStringLiteral("STD");
+inline const QString kChkStdErr = QStringLiteral("ERR");
+inline const QString kChkView = QStringLiteral("View");
+inline const QString kChkLfn = QStringLiteral("LFN");
+inline const QString kLabel2 = QStringLiteral("オプション");
+inline const QString kCmdOption = QStringLiteral("参照（&O）");
+inline const QString kCmdGo = QStringLiteral("実行(&G)");
+inline const QString kCmdSet = QStringLiteral("設定（&S）");
+inline const QString kCmdQuit = QStringLiteral("終了（&Q）");
+
+// Main window tool tips.
+inline const QString kTipLabel1 = QStringLiteral("実行ファイルを指定");
+inline const QString kTipCmdExec = QStringLiteral("リストに実行ファイル名を追加");
+inline const QString kTipCmdModify = QStringLiteral("実行ファイル名の修正");
+inline const QString kTipChkDos = QStringLiteral("COMMAND.COM経由で実行するときにはチェックをする");
+inline const QString kTipRedirect = QStringLiteral("出力結果をファイルにリダイレクト");
+inline const QString kTipChkView = QStringLiteral("出力結果を表示");
+inline const QString kTipChkLfn = QStringLiteral("ロングファイルネームを使う");
+inline const QString kTipLabel2 = QStringLiteral("コマンドのオプションを指定");
+inline const QString kTipCmdOption = QStringLiteral("オプション文字列の後ろに選択したファイル名を入れる");
+inline const QString kTipCmdGo = QStringLiteral("実行ファイルにオプションをつけて実行");
+inline const QString kTipCmdSet = QStringLiteral("各種設定を行う");
+inline const QString kTipCmdQuit = QStringLiteral("終了");
+// The tool tips of STD, ERR and View name the result file or the editor between these.
+inline const QString kTipResultPrefix = QStringLiteral("出力結果を");
+inline const QString kTipToFile = QStringLiteral("に出力");
+inline const QString kTipWithEditor = QStringLiteral("で表示");
+
+// Messages of a run: the path comes first.
+inline const QString kCannotCreate = QStringLiteral("を作成できませんでした");
+inline const QString kHandleError = QStringLiteral("のエラーです");
+
+}  // namespace lanvik::texts

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Lanvik needs that are missing (as root, or through sudo).
+# Usage: scripts/deps.sh build|run|test
+set -euo pipefail
+
+build=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-ipafont-gothic xdg-utils qt6-translations-l10n)
+run=(xvfb xauth x11-utils xdotool imagemagick)
+test=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xauth xdotool)
+
+want=("${build[@]}")
+case "${1:-build}" in
+  build) ;;
+  run) want+=("${run[@]}") ;;
+  test) want+=("${test[@]}") ;;
+  *) echo "usage: $0 build|run|test" >&2; exit 2 ;;
+esac
+
+missing=()
+for p in "${want[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+echo "Installing: ${missing[*]}"
+"${sudo[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

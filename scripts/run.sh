@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds Lanvik and starts it. Without a display it starts it on a virtual one (Xvfb), saves a
+# screenshot to build/lanvik.png and stops.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh run
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
+cmake --build build --target lanvik
+
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  exec build/lanvik
+fi
+
+echo "No display: starting Lanvik on a virtual display to take a screenshot."
+display=":$((100 + RANDOM % 800))"
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill "${app:-}" "$xvfb" 2>/dev/null || true' EXIT
+for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
+DISPLAY="$display" build/lanvik &
+app=$!
+window=$(DISPLAY="$display" timeout 20 xdotool search --sync --onlyvisible --name '^Lanvik ' | head -n 1)
+sleep 1  # let the first paint finish
+DISPLAY="$display" import -window "$window" build/lanvik.png
+echo "Screenshot: build/lanvik.png"

@@ -1,0 +1,272 @@
+#include "app/main_window.h"
+
+#include "platform/twips.h"
+#include "settings/keys.h"
+#include "texts.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QScopedValueRollback>
+
+namespace lanvik::app {
+namespace {
+
+namespace key = settings::key;
+using platform::BoxState;
+using platform::Place;
+using platform::TwipsToPixels;
+
+// The window can only change its width: its height stays 2770 and its width at least 3900.
+constexpr int kHeight = 2770;
+constexpr int kMinWidth = 3900;
+
+// The push buttons stand in three columns against the right edge.
+constexpr int kRightMargin = 240;
+constexpr int kButtonWidth = 840;
+constexpr int kButtonGap = 110;
+constexpr int kButtonHeight = 320;
+int ColumnLeft(int width, int k) {
+  return width - kRightMargin - k * kButtonWidth - (k - 1) * kButtonGap;
+}
+
+// A geometry value as it is written: a decimal number, with a leading blank when it is not
+// negative.
+QString GeometryText(int twips) {
+  return twips < 0 ? QString::number(twips) : u' ' + QString::number(twips);
+}
+
+}  // namespace
+
+QString VersionText(const platform::Version& v) {
+  // In hundredths, so that no rounding can show 1.35 as 1.34.
+  const int hundredths = v.major * 100 + v.minor * 10 + v.revision;
+  return QStringLiteral("%1.%2").arg(hundredths / 100).arg(hundredths % 100, 2, 10, QChar(u'0'));
+}
+
+MainWindow::MainWindow(settings::Globals& globals, Services services)
+    : QWidget(nullptr,
+              Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      globals_(globals),
+      services_(services),
+      settings_(globals.IniPath) {
+  CreateControls();
+}
+
+void MainWindow::CreateControls() {
+  using texts::kTipRedirect;
+  const QFont small = platform::GothicFont(9.75);
+  const QFont large = platform::GothicFont(11.25);
+  const auto label = [&](QStringView caption, QStringView tip, int l, int t, int w, int h) {
+    auto* c = new QLabel(caption.toString(), this);
+    Place(c, l, t, w, h);
+    c->setFont(small);
+    c->setToolTip(tip.toString());
+    return c;
+  };
+  const auto button = [&](QStringView caption, QStringView tip, int l, int t) {
+    auto* c = new QPushButton(caption.toString(), this);
+    Place(c, l, t, 855, 315);
+    c->setToolTip(tip.toString());
+    return c;
+  };
+  const auto box = [&](QStringView caption, QStringView tip, int l, int w, const QFont* font) {
+    auto* c = new platform::CheckBox(caption.toString(), this);
+    Place(c, l, 780, w, 315);
+    if (font) c->setFont(*font);
+    c->setToolTip(tip.toString());
+    return c;
+  };
+
+  Label1 = label(texts::kLabel1, texts::kTipLabel1, 120, 120, 1215, 255);
+  cmdExec = button(texts::kCmdExec, texts::kTipCmdExec, 2040, 60);
+  cmdModify = button(texts::kCmdModify, texts::kTipCmdModify, 3000, 60);
+  cboExec = new platform::DropDownList(this);
+  Place(cboExec, 120, 420, 3795, 345);
+  cboExec->setFont(large);
+  chkDos = box(texts::kChkDos, texts::kTipChkDos, 120, 675, &small);
+  chkStdOut = box(texts::kChkStdOut, kTipRedirect, 900, 615, &small);
+  chkStdErr = box(texts::kChkStdErr, kTipRedirect, 1620, 615, &small);
+  chkView = box(texts::kChkView, texts::kTipChkView, 2340, 735, &small);
+  chkLFN = box(texts::kChkLfn, texts::kTipChkLfn, 3120, 915, nullptr);
+  Label2 = label(texts::kLabel2, texts::kTipLabel2, 120, 1200, 975, 255);
+  cmdOption = button(texts::kCmdOption, texts::kTipCmdOption, 3000, 1140);
+  cboOption = new platform::EditCombo(this);
+  Place(cboOption, 120, 1500, 3795, 345);
+  cboOption->setFont(large);
+  cmdGo = button(texts::kCmdGo, texts::kTipCmdGo, 1080, 1980);
+  cmdGo->setDefault(true);
+  cmdSet = button(texts::kCmdSet, texts::kTipCmdSet, 2040, 1980);
+  cmdQuit = button(texts::kCmdQuit, texts::kTipCmdQuit, 3000, 1980);
+
+  // The keyboard moves through the controls from top to bottom, left to right.
+  const QList<QWidget*> order{cmdExec,   cmdModify, cboExec,   chkDos, chkStdOut,
+                              chkStdErr, chkView,   chkLFN,    cmdOption, cboOption,
+                              cmdGo,     cmdSet,    cmdQuit};
+  for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+
+  platform::SetFrameWidth(this, 3990);  // the designed size
+  platform::SetFrameHeight(this, 2370);
+
+  connect(cboExec, &platform::DropDownList::Click, this, &MainWindow::LoadExecutable);
+  connect(cmdGo, &QPushButton::clicked, this, &MainWindow::cmdGo_Click);
+  connect(cmdQuit, &QPushButton::clicked, this, &MainWindow::cmdQuit_Click);
+}
+
+QString MainWindow::DefaultOutFile() const {
+  return settings::InProgramDir(services_.host.ProgramDir(), settings::kOutFileName);
+}
+
+QString MainWindow::DefaultErrFile() const {
+  return settings::InProgramDir(services_.host.ProgramDir(), settings::kErrFileName);
+}
+
+void MainWindow::Load() {
+  globals_.IniPath = settings::InProgramDir(services_.host.ProgramDir(), settings::kIniFileName);
+  platform::SetFrameHeight(this, kHeight);
+  setWindowTitle(texts::kCaptionPrefix + VersionText(services_.host.ProgramVersion()));
+
+  QString outPath, errPath, editor;
+  if (!services_.os.DirLookup(globals_.IniPath).isEmpty()) {
+    RestoreGeometry();
+    outPath = settings_.Read(settings::kCommon, key::kOutFile, DefaultOutFile());
+    errPath = settings_.Read(settings::kCommon, key::kErrFile, DefaultErrFile());
+    editor = settings_.Read(settings::kCommon, key::kEditor, settings::kDefaultEditor);
+  } else {
+    settings_.WriteBare(settings::kCommon, key::kTop, settings::kFirstTop);
+    settings_.WriteBare(settings::kCommon, key::kLeft, settings::kFirstLeft);
+    settings_.WriteBare(settings::kCommon, key::kWidth, settings::kFirstWidth);
+    move(0, 0);
+    outPath = DefaultOutFile();
+    settings_.WriteQuoted(settings::kCommon, key::kOutFile, outPath);
+    errPath = DefaultErrFile();
+    settings_.WriteQuoted(settings::kCommon, key::kErrFile, errPath);
+    editor = settings::kDefaultEditor.toString();
+    settings_.WriteQuoted(settings::kCommon, key::kEditor, editor);
+  }
+
+  show();
+  UpdateViewEnabled();
+  cmdGo->setFocus();
+  FillExecutableList();
+  cboExec->setToolTip(cboExec->text());
+  SetResultToolTips(outPath, errPath, editor);
+}
+
+void MainWindow::RestoreGeometry() {
+  const auto number = [&](QStringView k) {
+    return static_cast<int>(settings::ReadNumber(settings_.ReadGeometry(k)));
+  };
+  platform::SetFrameTop(this, number(key::kTop));
+  platform::SetFrameLeft(this, number(key::kLeft));
+  platform::SetFrameWidth(this, number(key::kWidth));
+
+  // The window stays on the screen.
+  const QSize screen = services_.host.ScreenSizeTwips();
+  const QRect f = platform::FrameTwips(this);
+  if (f.top() < 0) platform::SetFrameTop(this, 0);
+  if (platform::FrameTwips(this).top() + f.height() > screen.height())
+    platform::SetFrameTop(this, screen.height() - f.height());
+  if (f.left() < 0) platform::SetFrameLeft(this, 0);
+  if (platform::FrameTwips(this).left() + f.width() > screen.width())
+    platform::SetFrameLeft(this, screen.width() - f.width());
+}
+
+void MainWindow::FillExecutableList() {
+  cboExec->Clear();
+  for (int j = 0; j < settings::kExecKeysRead; ++j) {
+    const QString entry = settings_.Read(settings::kCommon, settings::ListKey(j), u"");
+    if (!entry.isEmpty()) cboExec->InsertItem(entry);
+  }
+  if (cboExec->ListCount() > 0) cboExec->SetListIndex(0);
+}
+
+void MainWindow::SetResultToolTips(const QString& outPath, const QString& errPath,
+                                   const QString& editor) {
+  chkStdOut->setToolTip(texts::kTipResultPrefix + outPath + texts::kTipToFile);
+  chkStdErr->setToolTip(texts::kTipResultPrefix + errPath + texts::kTipToFile);
+  chkView->setToolTip(texts::kTipResultPrefix + editor + texts::kTipWithEditor);
+}
+
+void MainWindow::UpdateViewEnabled() {
+  chkView->setEnabled(chkStdOut->value() == BoxState::Checked ||
+                      chkStdErr->value() == BoxState::Checked);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  Form_Resize();
+}
+
+void MainWindow::Form_Resize() {
+  if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) return;
+  if (resizing_) return;  // the adjustments below resize the window once more
+  const QScopedValueRollback guard(resizing_, true);
+
+  // Compared in pixels: twips do not survive the round trip through pixels exactly.
+  const int frameWidth = frameGeometry().width() - width();
+  const int frameHeight = frameGeometry().height() - height();
+  const int heightPx = TwipsToPixels(kHeight) - frameHeight;
+  if (minimumHeight() != heightPx || maximumHeight() != heightPx) setFixedHeight(heightPx);
+  if (height() != heightPx) platform::SetFrameHeight(this, kHeight);
+  const int minWidthPx = TwipsToPixels(kMinWidth) - frameWidth;
+  if (minimumWidth() != minWidthPx) setMinimumWidth(minWidthPx);
+  if (width() < minWidthPx) platform::SetFrameWidth(this, kMinWidth);
+
+  const int w = platform::FrameTwips(this).width();
+  for (QPushButton* b : {cmdModify, cmdOption, cmdQuit})
+    Place(b, ColumnLeft(w, 1), platform::PixelsToTwips(b->y()), kButtonWidth, kButtonHeight);
+  for (QPushButton* b : {cmdExec, cmdSet})
+    Place(b, ColumnLeft(w, 2), platform::PixelsToTwips(b->y()), kButtonWidth, kButtonHeight);
+  Place(cmdGo, ColumnLeft(w, 3), platform::PixelsToTwips(cmdGo->y()), kButtonWidth, kButtonHeight);
+  for (QComboBox* c : {static_cast<QComboBox*>(cboExec), static_cast<QComboBox*>(cboOption)})
+    c->setGeometry(TwipsToPixels(120), c->y(), TwipsToPixels(w - 360), c->height());
+}
+
+// Enter presses the default button from wherever the focus is, as a dialog would.
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && cmdGo->isEnabled()) {
+    cmdGo->click();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+// The close box ends the program without storing the geometry.
+void MainWindow::closeEvent(QCloseEvent* event) {
+  event->accept();
+  services_.host.End();
+}
+
+void MainWindow::cmdQuit_Click() {
+  const QRect f = platform::FrameTwips(this);
+  settings_.WriteBare(settings::kCommon, key::kTop, GeometryText(f.top()));
+  settings_.WriteBare(settings::kCommon, key::kLeft, GeometryText(f.left()));
+  settings_.WriteBare(settings::kCommon, key::kWidth, GeometryText(f.width()));
+  services_.host.End();
+}
+
+void MainWindow::LoadExecutable() {
+  if (globals_.ListMode == settings::ListModes::Nop) return;
+  cboExec->setToolTip(cboExec->text());
+  cboOption->setToolTip(cboOption->text());
+}
+
+launch::RunRequest MainWindow::CurrentRun() const {
+  return {cboExec->text(),    cboOption->text(),  chkDos->value(), chkStdOut->value(),
+          chkStdErr->value(), chkView->value(),   chkLFN->value()};
+}
+
+void MainWindow::cmdGo_Click() {
+  launch::RunServices run{settings_, services_.os, services_.ui, services_.host.ProgramDir(),
+                          services_.runTimeLimit};
+  const launch::RunOutcome outcome = launch::RunCommand(CurrentRun(), run);
+  if (outcome.launched) AfterRun(outcome);
+}
+
+void MainWindow::AfterRun(const launch::RunOutcome& run) {
+  // Result viewing, then the history update, come here.
+  (void)run;
+}
+
+}  // namespace lanvik::app

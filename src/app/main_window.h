@@ -1,0 +1,88 @@
+#pragma once
+
+#include "launch/run_command.h"
+#include "platform/controls.h"
+#include "platform/host.h"
+#include "platform/os.h"
+#include "platform/ui.h"
+#include "settings/globals.h"
+#include "settings/settings.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+
+#include <chrono>
+#include <memory>
+
+namespace lanvik::app {
+
+// What the main window reaches outside itself.
+struct Services {
+  platform::Host& host;
+  platform::Os& os;
+  platform::Ui& ui;
+  std::chrono::milliseconds runTimeLimit = platform::kRunTimeLimit;
+};
+
+// The main window: the executable list, the flags, the option text and the buttons.
+class MainWindow : public QWidget {
+  Q_OBJECT
+ public:
+  MainWindow(settings::Globals& globals, Services services);
+
+  // The load of the window: settings file, caption, geometry, executable list. Shows it.
+  void Load();
+
+  // The controls, by their names.
+  QLabel* Label1;
+  QPushButton* cmdExec;
+  QPushButton* cmdModify;
+  platform::DropDownList* cboExec;
+  platform::CheckBox* chkDos;
+  platform::CheckBox* chkStdOut;
+  platform::CheckBox* chkStdErr;
+  platform::CheckBox* chkView;
+  platform::CheckBox* chkLFN;
+  QLabel* Label2;
+  QPushButton* cmdOption;
+  platform::EditCombo* cboOption;
+  QPushButton* cmdGo;
+  QPushButton* cmdSet;
+  QPushButton* cmdQuit;
+
+  void UpdateViewEnabled();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void CreateControls();
+  void RestoreGeometry();
+  void FirstStart();
+  void FillExecutableList();
+  void SetResultToolTips(const QString& outPath, const QString& errPath, const QString& editor);
+  void Form_Resize();
+
+  void LoadExecutable();
+  void cmdGo_Click();
+  void cmdQuit_Click();
+  // Result viewing and the history update follow every launched run, in that order.
+  void AfterRun(const launch::RunOutcome& run);
+
+  [[nodiscard]] launch::RunRequest CurrentRun() const;
+  [[nodiscard]] QString DefaultOutFile() const;
+  [[nodiscard]] QString DefaultErrFile() const;
+
+  settings::Globals& globals_;
+  Services services_;
+  settings::Settings settings_;
+  bool resizing_ = false;
+};
+
+// The caption's version: major + minor × 0.1 + revision × 0.01 with two decimals.
+[[nodiscard]] QString VersionText(const platform::Version& version);
+
+}  // namespace lanvik::app

@@ -1,0 +1,34 @@
+#include "app/start.h"
+
+#include "app/main_window.h"
+#include "platform/host.h"
+#include "platform/os.h"
+#include "platform/qt_ui.h"
+#include "settings/globals.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+namespace lanvik::app {
+
+int Start(int& argc, char** argv) {
+  QApplication application(argc, argv);
+  // Qt's own texts (file dialogs, standard buttons) in the user's language.
+  QTranslator qtTexts;
+  if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                   QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QApplication::installTranslator(&qtTexts);
+
+  settings::Globals globals{QString(), settings::ListModes::Norm};
+  platform::SystemHost host;
+  platform::SystemOs os;
+  platform::QtUi ui;
+  MainWindow window(globals, Services{host, os, ui});
+  ui.setOwner(&window);
+  window.Load();
+  return QApplication::exec();
+}
+
+}  // namespace lanvik::app

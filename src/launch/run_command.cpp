@@ -1,0 +1,104 @@
+#include "launch/run_command.h"
+
+#include "settings/keys.h"
+#include "texts.h"
+
+namespace lanvik::launch {
+namespace {
+
+using platform::BoxState;
+using platform::Handle;
+using platform::kInvalidHandle;
+
+bool IsSet(BoxState state) { return state == BoxState::Checked; }
+
+// The two result handles of a run, closed together whichever way the run ends.
+struct ResultHandles {
+  platform::Os& os;
+  Handle out = kInvalidHandle;
+  Handle err = kInvalidHandle;
+
+  void Close() {
+    if (out != kInvalidHandle) (void)os.CloseHandle(out);  // nothing is left to do if it fails
+    if (err != kInvalidHandle) (void)os.CloseHandle(err);
+    out = err = kInvalidHandle;
+  }
+};
+
+// Creates one result file and makes it the program's standard output or error.
+bool Redirect(RunServices& s, platform::StdHandle which, const QString& path, Handle& handle,
+              ResultHandles& handles) {
+  handle = s.os.CreateFile(path);
+  if (handle == kInvalidHandle) {
+    s.ui.ShowMessage(path + texts::kCannotCreate);
+    handles.Close();
+    return false;
+  }
+  if (!s.os.SetStdHandle(which, handle)) {
+    s.ui.ShowMessage(path + texts::kHandleError);
+    handles.Close();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+platform::LaunchRequest CommandLineOf(const RunRequest& request) {
+  const QString line = request.execText + u' ' + request.optionText;
+  if (IsSet(request.dos))
+    return {QStringLiteral("COMMAND.COM /C ") + line, platform::ShowStyle::Minimized};
+  return {line, platform::ShowStyle::Normal};
+}
+
+RunOutcome RunCommand(const RunRequest& request, RunServices& s) {
+  namespace key = settings::key;
+  RunOutcome outcome;
+  outcome.historyOption = request.optionText.isEmpty() ? QStringLiteral(" ") : request.optionText;
+  if (request.execText.isEmpty()) return outcome;
+
+  const QString& section = request.execText;
+  s.settings.WriteQuoted(section, key::kDos, settings::BoxStateText(request.dos));
+  s.settings.WriteQuoted(section, key::kStdOut, settings::BoxStateText(request.stdOut));
+  s.settings.WriteQuoted(section, key::kStdErr, settings::BoxStateText(request.stdErr));
+  s.settings.WriteQuoted(section, key::kView, settings::BoxStateText(request.view));
+  s.settings.WriteQuoted(section, key::kLfn, settings::BoxStateText(request.lfn));
+
+  const platform::LaunchRequest launch = CommandLineOf(request);
+
+  ResultHandles handles{s.os};
+  if (IsSet(request.stdOut)) {
+    outcome.outPath = s.settings.Read(
+        settings::kCommon, key::kOutFile,
+        settings::InProgramDir(s.programDir, settings::kOutFileName));
+    if (!Redirect(s, platform::StdHandle::Output, outcome.outPath, handles.out, handles))
+      return outcome;
+  }
+  if (IsSet(request.stdErr)) {
+    outcome.errPath = s.settings.Read(
+        settings::kCommon, key::kErrFile,
+        settings::InProgramDir(s.programDir, settings::kErrFileName));
+    if (!Redirect(s, platform::StdHandle::Error, outcome.errPath, handles.err, handles))
+      return outcome;
+  }
+
+  s.ui.SetMousePointer(platform::MousePointer::Hourglass);
+  const platform::Launched launched = s.os.Launch(launch);
+  if (!launched.ok()) {
+    s.ui.ShowMessage(launched.error);
+    handles.Close();
+    s.ui.SetMousePointer(platform::MousePointer::Default);
+    return outcome;
+  }
+  const Handle process = s.os.OpenProcess(launched.processId);
+  s.ui.DoEvents();
+  // Whether the program ended or the limit passed (or it could not be opened), the run goes on.
+  (void)s.os.WaitForSingleObject(process, s.timeLimit);
+  if (process != kInvalidHandle) (void)s.os.CloseHandle(process);
+  s.ui.SetMousePointer(platform::MousePointer::Default);
+  handles.Close();
+  outcome.launched = true;
+  return outcome;
+}
+
+}  // namespace lanvik::launch

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/box_state.h"
+#include "platform/constants.h"
+#include "platform/os.h"
+#include "platform/ui.h"
+#include "settings/settings.h"
+
+#include <QString>
+
+#include <chrono>
+
+namespace lanvik::launch {
+
+// What a run reads from the main window at the moment of the click.
+struct RunRequest {
+  QString execText;    // the selected executable
+  QString optionText;  // the option text, as typed
+  platform::BoxState dos = platform::BoxState::Unchecked;
+  platform::BoxState stdOut = platform::BoxState::Unchecked;
+  platform::BoxState stdErr = platform::BoxState::Unchecked;
+  platform::BoxState view = platform::BoxState::Unchecked;
+  platform::BoxState lfn = platform::BoxState::Unchecked;
+};
+
+// What the run hands to result viewing and the history update.
+struct RunOutcome {
+  bool launched = false;  // false: the run stopped early, and nothing follows it
+  QString historyOption;  // the option text, or a single blank when it was empty
+  QString outPath;        // set when STD was set
+  QString errPath;        // set when ERR was set
+};
+
+// Everything a run touches outside itself.
+struct RunServices {
+  const settings::Settings& settings;
+  platform::Os& os;
+  platform::Ui& ui;
+  QString programDir;
+  std::chrono::milliseconds timeLimit = platform::kRunTimeLimit;
+};
+
+// The run button: stores the executable's flags, sends the program's standard output and error
+// into the result files, launches the command line and waits for it, at most the time limit.
+[[nodiscard]] RunOutcome RunCommand(const RunRequest& request, RunServices& services);
+
+// The text and window style a run launches.
+[[nodiscard]] platform::LaunchRequest CommandLineOf(const RunRequest& request);
+
+}  // namespace lanvik::launch

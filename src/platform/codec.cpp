@@ -1,0 +1,107 @@
+#include "platform/codec.h"
+
+#include <QFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <iconv.h>
+#include <langinfo.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace lanvik::platform {
+namespace {
+
+// Qt's converters know only the Unicode encodings, so every other character set goes through
+// iconv, which glibc ships with every code page.
+std::optional<QByteArray> Iconv(const char* to, const char* from, QByteArrayView in) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  QByteArray out(in.size() * 4 + 16, Qt::Uninitialized);
+  char* src = const_cast<char*>(in.data());
+  size_t srcLeft = static_cast<size_t>(in.size());
+  char* dst = out.data();
+  size_t dstLeft = static_cast<size_t>(out.size());
+  bool ok = true;
+  while (srcLeft > 0) {
+    if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1)) {
+      if (errno == E2BIG) {
+        const auto used = dst - out.data();
+        out.resize(out.size() * 2);
+        dst = out.data() + used;
+        dstLeft = static_cast<size_t>(out.size() - used);
+        continue;
+      }
+      ok = false;
+      break;
+    }
+  }
+  if (ok && iconv(cd, nullptr, nullptr, &dst, &dstLeft) == static_cast<size_t>(-1)) ok = false;
+  const auto used = dst - out.data();
+  iconv_close(cd);
+  if (!ok) return std::nullopt;
+  out.truncate(used);
+  return out;
+}
+
+// The locale's character set, or nothing when it is UTF-8 or plain ASCII (the C locale), which
+// Qt and Lanvik both treat as UTF-8.
+const char* LocaleCharsetOrNull() {
+  static const QByteArray charset = [] {
+    const char* name = nl_langinfo(CODESET);
+    QByteArray upper = QByteArray(name ? name : "").toUpper();
+    if (upper.isEmpty() || upper == "UTF-8" || upper == "UTF8" || upper == "ANSI_X3.4-1968" ||
+        upper == "ASCII" || upper == "US-ASCII")
+      return QByteArray();
+    return QByteArray(name);
+  }();
+  return charset.isEmpty() ? nullptr : charset.constData();
+}
+
+bool ValidUtf8(QByteArrayView bytes) {
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  (void)decoder.decode(bytes);  // only the error flag matters here
+  return !decoder.hasError();
+}
+
+}  // namespace
+
+FileEncoding DetectEncoding(QByteArrayView bytes) {
+  if (bytes.startsWith(kUtf8Bom)) return FileEncoding::Utf8WithBom;
+  const char* charset = LocaleCharsetOrNull();
+  const bool validInLocale = charset ? Iconv("UTF-8", charset, bytes).has_value()
+                                     : ValidUtf8(bytes);
+  if (validInLocale) return FileEncoding::Locale;
+  if (Iconv("UTF-8", "CP932", bytes)) return FileEncoding::Cp932;
+  return FileEncoding::Locale;
+}
+
+QString Decode(QByteArrayView bytes, FileEncoding encoding) {
+  const char* charset = encoding == FileEncoding::Cp932    ? "CP932"
+                        : encoding == FileEncoding::Locale ? LocaleCharsetOrNull()
+                                                           : nullptr;
+  if (charset) {
+    if (auto utf8 = Iconv("UTF-8", charset, bytes)) return QString::fromUtf8(*utf8);
+  }
+  return QString::fromUtf8(bytes);
+}
+
+std::optional<QByteArray> Encode(QStringView text, FileEncoding encoding) {
+  const char* charset = encoding == FileEncoding::Cp932    ? "CP932"
+                        : encoding == FileEncoding::Locale ? LocaleCharsetOrNull()
+                                                           : nullptr;
+  const QByteArray utf8 = text.toUtf8();
+  if (!charset) {
+    // Lone surrogates cannot be written as UTF-8.
+    if (QString::fromUtf8(utf8) != text) return std::nullopt;
+    return utf8;
+  }
+  return Iconv(charset, "UTF-8", utf8);
+}
+
+bool LocaleIsUtf8() { return LocaleCharsetOrNull() == nullptr; }
+
+QByteArray EncodePath(const QString& path) { return QFile::encodeName(path); }
+
+}  // namespace lanvik::platform

@@ -1,0 +1,103 @@
+#include "platform/controls.h"
+
+#include <QLineEdit>
+#include <QSignalBlocker>
+
+namespace lanvik::platform {
+
+CheckBox::CheckBox(const QString& caption, QWidget* parent) : QCheckBox(caption, parent) {
+  setTristate(true);
+  connect(this, &QCheckBox::stateChanged, this, &CheckBox::Click);
+}
+
+BoxState CheckBox::value() const {
+  switch (checkState()) {
+    case Qt::Checked:
+      return BoxState::Checked;
+    case Qt::PartiallyChecked:
+      return BoxState::Greyed;
+    case Qt::Unchecked:
+      break;
+  }
+  return BoxState::Unchecked;
+}
+
+void CheckBox::setValue(BoxState state) {
+  setCheckState(state == BoxState::Checked  ? Qt::Checked
+                : state == BoxState::Greyed ? Qt::PartiallyChecked
+                                            : Qt::Unchecked);
+}
+
+void CheckBox::nextCheckState() {
+  setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+}
+
+DropDownList::DropDownList(QWidget* parent) : QComboBox(parent) {
+  setEditable(false);
+  connect(this, &QComboBox::activated, this, &DropDownList::Click);
+}
+
+QString DropDownList::text() const { return currentIndex() < 0 ? QString() : currentText(); }
+
+void DropDownList::InsertItem(const QString& item, int index) {
+  const QSignalBlocker quiet(this);
+  const int selected = currentIndex();
+  insertItem(index < 0 ? count() : index, item);
+  if (selected < 0) setCurrentIndex(-1);  // Qt selects the first entry of an empty list
+}
+
+void DropDownList::RemoveItem(int index) {
+  const QSignalBlocker quiet(this);
+  const bool wasSelected = index == currentIndex();
+  removeItem(index);
+  if (wasSelected) setCurrentIndex(-1);  // Qt would select the next entry
+}
+
+void DropDownList::Clear() {
+  const QSignalBlocker quiet(this);
+  clear();
+}
+
+void DropDownList::SetListIndex(int index) {
+  {
+    const QSignalBlocker quiet(this);
+    setCurrentIndex(index);
+  }
+  emit Click();
+}
+
+EditCombo::EditCombo(QWidget* parent) : QComboBox(parent) {
+  setEditable(true);
+  setInsertPolicy(QComboBox::NoInsert);  // Enter runs the command; the history is kept by hand
+  setCompleter(nullptr);                 // typed text is never completed behind the user's back
+  connect(this, &QComboBox::editTextChanged, this, &EditCombo::Change);
+}
+
+void EditCombo::setText(const QString& text) { setEditText(text); }
+
+void EditCombo::InsertItem(const QString& item, int index) {
+  const QString text = currentText();
+  const int selected = currentIndex();
+  {
+    const QSignalBlocker quiet(this);
+    insertItem(index < 0 ? count() : index, item);
+    if (selected < 0) setCurrentIndex(-1);
+    setEditText(text);
+  }
+}
+
+void EditCombo::RemoveItem(int index) {
+  const QString text = currentText();
+  const QSignalBlocker quiet(this);
+  removeItem(index);
+  setEditText(text);
+}
+
+void EditCombo::Clear() {
+  clear();
+  setEditText(QString());
+}
+
+void EditCombo::SetListIndex(int index) { setCurrentIndex(index); }
+
+}  // namespace lanvik::platform

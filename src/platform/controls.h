@@ -1,0 +1,69 @@
+#pragma once
+
+#include "platform/box_state.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+
+namespace lanvik::platform {
+
+// A three-state check box whose click event fires whenever its state changes, whether the user
+// clicked it or the system set it. The user's click toggles between unchecked and checked
+// (from greyed it goes to checked); only the system sets greyed.
+class CheckBox : public QCheckBox {
+  Q_OBJECT
+ public:
+  CheckBox(const QString& caption, QWidget* parent);
+
+  [[nodiscard]] BoxState value() const;
+  void setValue(BoxState state);
+
+ signals:
+  void Click();
+
+ protected:
+  void nextCheckState() override;
+};
+
+// A drop-down list (choice only). Its text is its selected entry. Its click event fires when
+// its selected position is set, by the user or by the system, and never when entries are
+// inserted or removed; inserting or removing never selects another entry.
+class DropDownList : public QComboBox {
+  Q_OBJECT
+ public:
+  explicit DropDownList(QWidget* parent);
+
+  [[nodiscard]] QString text() const;
+  void InsertItem(const QString& item, int index = -1);  // -1: at the end
+  void RemoveItem(int index);
+  void Clear();
+  [[nodiscard]] int ListCount() const { return count(); }
+  [[nodiscard]] QString List(int index) const { return itemText(index); }
+  [[nodiscard]] int ListIndex() const { return currentIndex(); }
+  void SetListIndex(int index);
+
+ signals:
+  void Click();
+};
+
+// A combo box with an editable text. Its change event fires whenever the text changes, typed or
+// set. Inserting or removing entries leaves the text alone.
+class EditCombo : public QComboBox {
+  Q_OBJECT
+ public:
+  explicit EditCombo(QWidget* parent);
+
+  [[nodiscard]] QString text() const { return currentText(); }
+  void setText(const QString& text);
+  void InsertItem(const QString& item, int index = -1);  // -1: at the end
+  void RemoveItem(int index);
+  void Clear();
+  [[nodiscard]] int ListCount() const { return count(); }
+  [[nodiscard]] QString List(int index) const { return itemText(index); }
+  void SetListIndex(int index);
+
+ signals:
+  void Change();
+};
+
+}  // namespace lanvik::platform

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+
+namespace lanvik::platform {
+
+struct Version {
+  int major = 0;
+  int minor = 0;
+  int revision = 0;
+};
+
+// What the program learns about where and what it is.
+class Host {
+ public:
+  virtual ~Host() = default;
+  // The folder that holds the running executable.
+  [[nodiscard]] virtual QString ProgramDir() const = 0;
+  [[nodiscard]] virtual QSize ScreenSizeTwips() const = 0;
+  [[nodiscard]] virtual Version ProgramVersion() const = 0;
+  // Ends the program at once: every window goes without further events.
+  virtual void End() = 0;
+};
+
+class SystemHost : public Host {
+ public:
+  QString ProgramDir() const override;
+  QSize ScreenSizeTwips() const override;
+  Version ProgramVersion() const override;
+  void End() override;
+};
+
+}  // namespace lanvik::platform

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "platform/codec.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+#include <vector>
+
+namespace lanvik::platform {
+
+// What a write does to a file's bytes.
+enum class WriteOutcome {
+  Changed,      // the new bytes hold the value
+  Unchanged,    // the key already holds exactly this value: the file stays as it is
+  Refused,      // a name or value that could add lines or sections to the file
+  Unencodable,  // the file's encoding cannot hold a character of the text
+};
+
+struct IniEdit {
+  WriteOutcome outcome;
+  QByteArray bytes;  // the whole new file when outcome is Changed
+};
+
+// A settings file's bytes, read the way the Windows profile functions read them, and edited
+// one key at a time so that every line not written keeps its bytes.
+class IniText {
+ public:
+  // An absent file: no sections, and a write creates the file with LF line ends.
+  IniText();
+  explicit IniText(QByteArray bytes);
+
+  // The stored text of the key: the first such key of the first such section, with blanks and
+  // tabs trimmed, cut at a NUL; quotes are left in place. Nothing when the section or key is
+  // missing. Names match without regard to letter case or surrounding blanks.
+  [[nodiscard]] std::optional<QString> Value(QStringView section, QStringView key) const;
+
+  // The file with the key set to the value (written as it is, after "=").
+  [[nodiscard]] IniEdit Write(QStringView section, QStringView key, QStringView value) const;
+
+  [[nodiscard]] const QByteArray& bytes() const { return bytes_; }
+  [[nodiscard]] FileEncoding encoding() const { return encoding_; }
+
+ private:
+  struct Line {
+    qsizetype begin = 0;      // first byte of the line in bytes_
+    qsizetype end = 0;        // one past its last byte, the line end excluded
+    qsizetype next = 0;       // first byte of the following line
+    qsizetype textBegin = 0;  // the same line in text_
+    qsizetype textEnd = 0;
+  };
+  struct Key {
+    int line = 0;
+    qsizetype valueBegin = 0;  // the trimmed value in text_
+    qsizetype valueEnd = 0;
+  };
+  struct Section {
+    int header = -1;        // -1: the lines before the first header
+    int lastNonBlank = -1;  // the last line of the section that holds more than blanks
+    QHash<QByteArray, Key> keys;  // folded name -> the first key of that name
+  };
+
+  void Parse();
+  [[nodiscard]] const Section* FindSection(QStringView section) const;
+
+  QByteArray bytes_;
+  bool exists_ = false;
+  FileEncoding encoding_ = FileEncoding::Locale;
+  QByteArray lineEnd_ = "\n";
+  QByteArray text_;  // the lines as UTF-8, byte-order mark dropped
+  std::vector<Line> lines_;
+  std::vector<Section> sections_;
+  QHash<QByteArray, int> sectionIndex_;  // folded name -> the first section of that name
+};
+
+// The form in which names are compared: blanks and tabs around them dropped, letter case
+// folded.
+[[nodiscard]] QByteArray FoldName(QStringView name);
+
+}  // namespace lanvik::platform

@@ -1,0 +1,196 @@
+#include "platform/os.h"
+
+#include "platform/codec.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+extern char** environ;
+
+namespace lanvik::platform {
+namespace {
+
+QString ErrorText(int error) {
+  char buffer[256];
+  // The GNU strerror_r returns the text (in the locale's language where one is installed).
+  return QString::fromLocal8Bit(strerror_r(error, buffer, sizeof buffer));
+}
+
+int PidfdOpen(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+
+// Every launched program, until it ends: its pidfd, opened before anyone can reap it, so that
+// a process handle always refers to exactly the program that was launched.
+class Children {
+ public:
+  void Adopt(pid_t pid) {
+    {
+      std::lock_guard lock(mutex_);
+      pidfds_[pid] = PidfdOpen(pid);
+    }
+    // Programs are not tracked after a run, and the time limit may pass while one still runs:
+    // a thread of its own reaps each one when it ends, so none is left as a zombie.
+    std::thread([this, pid] {
+      int status = 0;
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      std::lock_guard lock(mutex_);
+      const auto it = pidfds_.find(pid);
+      if (it != pidfds_.end()) {
+        if (it->second >= 0) ::close(it->second);
+        pidfds_.erase(it);
+      }
+    }).detach();
+  }
+
+  Handle Open(pid_t pid) {
+    std::lock_guard lock(mutex_);
+    const auto it = pidfds_.find(pid);
+    if (it == pidfds_.end() || it->second < 0) return kInvalidHandle;
+    return ::fcntl(it->second, F_DUPFD_CLOEXEC, 3);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unordered_map<pid_t, int> pidfds_;
+};
+
+// Never destroyed: reaper threads may still use it while the process ends.
+Children& children() {
+  static Children* instance = new Children;
+  return *instance;
+}
+
+// QProcess::splitCommand gives the words but not whether a quote was left open; this follows
+// its rules (a quote toggles, three in a row are one literal quote) to tell.
+bool QuoteLeftOpen(const QString& line) {
+  bool inQuote = false;
+  int quotes = 0;
+  for (QChar c : line) {
+    if (c == u'"') {
+      if (++quotes == 3) quotes = 0;
+      continue;
+    }
+    if (quotes == 1) inQuote = !inQuote;
+    quotes = 0;
+  }
+  if (quotes == 1) inQuote = !inQuote;
+  return inQuote;
+}
+
+}  // namespace
+
+CommandWords SplitCommandLine(const QString& commandLine) {
+  static const QRegularExpression shell(QStringLiteral(R"(^\s*COMMAND\.COM\s+/C(?:\s+(.*))?$)"),
+                                        QRegularExpression::CaseInsensitiveOption |
+                                            QRegularExpression::DotMatchesEverythingOption);
+  const QRegularExpressionMatch m = shell.match(commandLine);
+  if (m.hasMatch())
+    return {{QStringLiteral("/bin/sh"), QStringLiteral("-c"), m.captured(1)}, false};
+  return {QProcess::splitCommand(commandLine), QuoteLeftOpen(commandLine)};
+}
+
+SystemOs::SystemOs() = default;
+SystemOs::~SystemOs() = default;
+
+Handle SystemOs::CreateFile(const QString& path) {
+  return ::open(EncodePath(path).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+}
+
+bool SystemOs::SetStdHandle(StdHandle which, Handle handle) {
+  if (handle < 0 || ::fcntl(handle, F_GETFD) == -1) return false;
+  (which == StdHandle::Output ? stdOutput_ : stdError_) = handle;
+  return true;
+}
+
+bool SystemOs::CloseHandle(Handle handle) {
+  if (handle < 0) return false;
+  if (handle == stdOutput_) stdOutput_ = 1;
+  if (handle == stdError_) stdError_ = 2;
+  return ::close(handle) == 0;
+}
+
+Launched SystemOs::Launch(const LaunchRequest& request) {
+  const CommandWords command = SplitCommandLine(request.commandLine);
+  if (command.quoteLeftOpen) return {-1, ErrorText(EINVAL)};
+  if (command.words.isEmpty() || command.words.front().isEmpty()) return {-1, ErrorText(ENOENT)};
+
+  std::vector<QByteArray> bytes;
+  bytes.reserve(static_cast<size_t>(command.words.size()));
+  for (const QString& w : command.words) bytes.push_back(w.toLocal8Bit());
+  std::vector<char*> argv;
+  for (QByteArray& b : bytes) argv.push_back(b.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (stdOutput_ != 1) posix_spawn_file_actions_adddup2(&actions, stdOutput_, 1);
+  if (stdError_ != 2) posix_spawn_file_actions_adddup2(&actions, stdError_, 2);
+  // The program starts with every signal at its default and none blocked, whatever Qt set up.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t all, none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+  pid_t pid = -1;
+  const int error = ::posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) return {-1, ErrorText(error)};
+  children().Adopt(pid);
+  return {pid, {}};
+}
+
+Handle SystemOs::OpenProcess(pid_t processId) { return children().Open(processId); }
+
+WaitResult SystemOs::WaitForSingleObject(Handle process, std::chrono::milliseconds limit) {
+  if (process < 0) return WaitResult::Failed;
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + limit;
+  for (;;) {
+    // A pidfd becomes readable when its process ends: poll() sleeps in the kernel until then.
+    pollfd p{process, POLLIN, 0};
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    const int n = ::poll(&p, 1, static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count())));
+    if (n > 0) return (p.revents & (POLLIN | POLLHUP)) ? WaitResult::Ended : WaitResult::Failed;
+    if (n == 0) return WaitResult::TimedOut;
+    if (errno != EINTR) return WaitResult::Failed;
+  }
+}
+
+QString SystemOs::DirLookup(const QString& path) {
+  const QFileInfo info(path);
+  return info.exists() ? info.fileName() : QString();
+}
+
+qint64 SystemOs::FileLength(const QString& path) {
+  struct stat st {};
+  if (::stat(EncodePath(path).constData(), &st) != 0) return -1;
+  return st.st_size;
+}
+
+bool SystemOs::DeleteFile(const QString& path) {
+  return ::unlink(EncodePath(path).constData()) == 0;
+}
+
+}  // namespace lanvik::platform

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+
+#include <sys/types.h>
+
+namespace lanvik::platform {
+
+// A file or process handle is a file descriptor.
+using Handle = int;
+inline constexpr Handle kInvalidHandle = -1;
+
+enum class StdHandle { Output, Error };
+
+// How a launched program's window is to be shown; recorded, and without effect on a program
+// that has no window.
+enum class ShowStyle { Normal = 1, Minimized = 2 };
+
+enum class WaitResult { Ended, TimedOut, Failed };
+
+struct LaunchRequest {
+  QString commandLine;
+  ShowStyle show = ShowStyle::Normal;
+};
+
+// The new process's identifier, or the system's description of why it could not be started.
+struct Launched {
+  pid_t processId = -1;
+  QString error;
+  [[nodiscard]] bool ok() const { return processId > 0; }
+};
+
+// Files, standard handles and processes, as the Windows program used them.
+class Os {
+ public:
+  virtual ~Os() = default;
+
+  // Creates the file for reading and writing, emptying an existing one.
+  [[nodiscard]] virtual Handle CreateFile(const QString& path) = 0;
+  // Makes the handle the standard output or error of the programs launched from now on.
+  [[nodiscard]] virtual bool SetStdHandle(StdHandle which, Handle handle) = 0;
+  // Closes a file or process handle. Closing the recorded standard handle puts the launcher's
+  // own back.
+  virtual bool CloseHandle(Handle handle) = 0;
+
+  // Runs a command line without a shell: the line is split into words with double-quote
+  // grouping, and the first word is the program, looked up on PATH unless it holds a "/". A
+  // line that starts with COMMAND.COM /C runs the rest of the line with /bin/sh -c.
+  [[nodiscard]] virtual Launched Launch(const LaunchRequest& request) = 0;
+  // A handle that refers to exactly this launched process, or kInvalidHandle.
+  [[nodiscard]] virtual Handle OpenProcess(pid_t processId) = 0;
+  // Sleeps until the process ends or the limit passes.
+  [[nodiscard]] virtual WaitResult WaitForSingleObject(Handle process,
+                                                       std::chrono::milliseconds limit) = 0;
+
+  // The file's name when the path names an existing file or folder, else the empty string.
+  [[nodiscard]] virtual QString DirLookup(const QString& path) = 0;
+  // The file's length in bytes, or -1 when it cannot be examined.
+  [[nodiscard]] virtual qint64 FileLength(const QString& path) = 0;
+  [[nodiscard]] virtual bool DeleteFile(const QString& path) = 0;
+};
+
+// The real thing. Every launched process is reaped when it ends, waited for or not, so none is
+// left as a zombie.
+class SystemOs : public Os {
+ public:
+  SystemOs();
+  ~SystemOs() override;
+
+  Handle CreateFile(const QString& path) override;
+  bool SetStdHandle(StdHandle which, Handle handle) override;
+  bool CloseHandle(Handle handle) override;
+  Launched Launch(const LaunchRequest& request) override;
+  Handle OpenProcess(pid_t processId) override;
+  WaitResult WaitForSingleObject(Handle process, std::chrono::milliseconds limit) override;
+  QString DirLookup(const QString& path) override;
+  qint64 FileLength(const QString& path) override;
+  bool DeleteFile(const QString& path) override;
+
+  // The descriptors the next launched program gets as its fd 1 and fd 2.
+  [[nodiscard]] Handle stdOutput() const { return stdOutput_; }
+  [[nodiscard]] Handle stdError() const { return stdError_; }
+
+ private:
+  Handle stdOutput_ = 1;
+  Handle stdError_ = 2;
+};
+
+// How the command line of a launch becomes a program and its arguments.
+struct CommandWords {
+  QStringList words;
+  bool quoteLeftOpen = false;
+};
+[[nodiscard]] CommandWords SplitCommandLine(const QString& commandLine);
+
+}  // namespace lanvik::platform

@@ -1,0 +1,227 @@
+#include "platform/profile.h"
+
+#include "platform/codec.h"
+#include "platform/ini_text.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace lanvik::platform {
+namespace {
+
+// What tells one state of a file from another: a replaced file has a new inode, an edited one a
+// new size or modification time, and a rename changes the status time.
+struct Signature {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  timespec mtime{};
+  timespec ctime{};
+
+  explicit Signature(const struct stat& st)
+      : dev(st.st_dev), ino(st.st_ino), size(st.st_size), mtime(st.st_mtim), ctime(st.st_ctim) {}
+  bool operator==(const Signature& o) const {
+    return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+           mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec &&
+           ctime.tv_nsec == o.ctime.tv_nsec;
+  }
+};
+
+struct CacheEntry {
+  Signature signature;
+  std::shared_ptr<const IniText> text;
+};
+
+std::mutex cacheMutex;
+QHash<QString, CacheEntry> cache;
+constexpr qsizetype kCachedFiles = 8;
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+std::optional<QByteArray> ReadAll(int fd, off_t sizeHint) {
+  QByteArray bytes;
+  bytes.reserve(static_cast<qsizetype>(sizeHint) + 1);
+  char chunk[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) return bytes;
+    bytes.append(chunk, n);
+  }
+}
+
+bool WriteAll(int fd, const QByteArray& bytes) {
+  const char* p = bytes.constData();
+  qsizetype left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    left -= n;
+  }
+  return true;
+}
+
+void Remember(const QString& path, const Signature& signature,
+              std::shared_ptr<const IniText> text) {
+  std::lock_guard lock(cacheMutex);
+  if (cache.size() >= kCachedFiles && !cache.contains(path)) cache.clear();
+  cache.insert(path, CacheEntry{signature, std::move(text)});
+}
+
+// The file as it is now: from the cache when the file is provably unchanged, else read afresh.
+// Nothing when there is no file (or it cannot be read).
+std::shared_ptr<const IniText> Load(const QString& path) {
+  const QByteArray name = EncodePath(path);
+  struct stat st {};
+  if (::stat(name.constData(), &st) != 0) return nullptr;
+  {
+    std::lock_guard lock(cacheMutex);
+    const auto it = cache.constFind(path);
+    if (it != cache.constEnd() && it->signature == Signature(st)) return it->text;
+  }
+  Fd fd(::open(name.constData(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  auto bytes = ReadAll(fd.get(), st.st_size);
+  if (!bytes) return nullptr;
+  auto text = std::make_shared<const IniText>(std::move(*bytes));
+  Remember(path, Signature(st), text);
+  return text;
+}
+
+QStringView StripQuotes(QStringView v) {
+  if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
+    return v.sliced(1, v.size() - 2);
+  return v;
+}
+
+// Trailing blanks leave the default, but never its first character.
+QStringView TrimDefault(QStringView d) {
+  qsizetype e = d.size();
+  while (e > 1 && d[e - 1] == u' ') --e;
+  return d.first(e);
+}
+
+// The first `limit` characters, counted as code points so that a surrogate pair is never cut.
+QStringView FirstChars(QStringView v, int limit, int& count) {
+  qsizetype i = 0;
+  count = 0;
+  while (i < v.size() && count < limit) {
+    i += (v[i].isHighSurrogate() && i + 1 < v.size() && v[i + 1].isLowSurrogate()) ? 2 : 1;
+    ++count;
+  }
+  return v.first(i);
+}
+
+QString TempPrefix(const QString& path) { return path + QStringLiteral(".tmp-"); }
+
+// Temporary files are only ever written under the lock, so any found while holding it were
+// left by a writer that was killed.
+void RemoveStaleTemporaries(const QString& path) {
+  const QFileInfo info(path);
+  QDir dir = info.absoluteDir();
+  const QStringList stale =
+      dir.entryList({info.fileName() + QStringLiteral(".tmp-*")}, QDir::Files | QDir::Hidden);
+  for (const QString& name : stale) (void)dir.remove(name);  // best effort: it is only litter
+}
+
+mode_t NewFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+bool ReplaceFile(const QString& path, const QByteArray& bytes, const struct stat* old) {
+  QByteArray tmpl = EncodePath(TempPrefix(path)) + "XXXXXX";
+  Fd fd(::mkostemp(tmpl.data(), O_CLOEXEC));
+  if (fd.get() < 0) return false;
+  bool ok = WriteAll(fd.get(), bytes) && ::fchmod(fd.get(), old ? old->st_mode & 07777 : NewFileMode()) == 0;
+  if (ok && old && (old->st_uid != ::geteuid() || old->st_gid != ::getegid()))
+    (void)::fchown(fd.get(), old->st_uid, old->st_gid);  // only root may; the bytes matter more
+  // rename() replaces the file in one step: a reader or a killed writer never sees it half
+  // written. (ext4 also flushes the data of a file renamed over another before the rename.)
+  ok = ok && ::rename(tmpl.constData(), EncodePath(path).constData()) == 0;
+  if (!ok) ::unlink(tmpl.constData());
+  return ok;
+}
+
+}  // namespace
+
+int GetPrivateProfileString(QStringView section, QStringView key, QStringView defaultValue,
+                            QString& buffer, int size, const QString& path) {
+  buffer.clear();
+  if (size <= 0) return 0;
+  const std::shared_ptr<const IniText> text = Load(path);
+  std::optional<QString> stored = text ? text->Value(section, key) : std::nullopt;
+  const QStringView value = stored ? StripQuotes(*stored) : StripQuotes(TrimDefault(defaultValue));
+  int count = 0;
+  buffer = FirstChars(value, size - 1, count).toString();
+  return count;
+}
+
+int WritePrivateProfileString(QStringView section, QStringView key, QStringView value,
+                              const QString& path) {
+  const QByteArray name = EncodePath(path);
+  // The lock lives on a file of its own beside the settings file, because the settings file
+  // itself is replaced at every write; flock() ends with the process that holds it.
+  Fd lock(::open((name + ".lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC, NewFileMode()));
+  if (lock.get() < 0) return 0;
+  while (::flock(lock.get(), LOCK_EX) != 0) {
+    if (errno != EINTR) return 0;
+  }
+
+  struct stat st {};
+  const bool exists = ::stat(name.constData(), &st) == 0;
+  std::shared_ptr<const IniText> current;
+  if (exists) {
+    current = Load(path);
+    if (!current) return 0;  // a file that cannot be read is never overwritten
+    if (::stat(name.constData(), &st) != 0) return 0;
+  } else {
+    current = std::make_shared<const IniText>();
+  }
+
+  const IniEdit edit = current->Write(section, key, value);
+  switch (edit.outcome) {
+    case WriteOutcome::Refused:
+    case WriteOutcome::Unencodable:
+      return 0;
+    case WriteOutcome::Unchanged:
+      return 1;
+    case WriteOutcome::Changed:
+      break;
+  }
+  RemoveStaleTemporaries(path);
+  if (!ReplaceFile(path, edit.bytes, exists ? &st : nullptr)) return 0;
+  struct stat now {};
+  if (::stat(name.constData(), &now) == 0)
+    Remember(path, Signature(now), std::make_shared<const IniText>(edit.bytes));
+  return 1;
+}
+
+}  // namespace lanvik::platform

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+namespace lanvik::platform {
+
+// The Windows profile functions over a settings file on disk.
+//
+// A read copies the key's value, or the default when the file, the section or the key is
+// missing, with one pair of enclosing double or single quotes removed, and at most size - 1
+// characters of it; it returns the number of characters copied. The default has its trailing
+// blanks removed first. A read never creates the file, and always sees the file as it is now:
+// another program's edit between two reads is seen.
+int GetPrivateProfileString(QStringView section, QStringView key, QStringView defaultValue,
+                            QString& buffer, int size, const QString& path);
+
+// A write creates the file and the section when they are missing, and replaces the key's value
+// or adds the key, leaving every other line byte for byte. The file is replaced atomically,
+// keeping its permissions, its encoding and its line ends. Text that holds a line break or a
+// NUL, an empty section or key, or a key with "=" is refused. Returns nonzero on success.
+int WritePrivateProfileString(QStringView section, QStringView key, QStringView value,
+                              const QString& path);
+
+}  // namespace lanvik::platform

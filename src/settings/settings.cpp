@@ -1,0 +1,83 @@
+#include "settings/settings.h"
+
+#include "platform/constants.h"
+#include "platform/profile.h"
+
+#include <cmath>
+
+namespace lanvik::settings {
+
+QString ListKey(int position) {
+  const QString digits = QStringLiteral("000") + QString::number(position);
+  return digits.right(2);
+}
+
+QString Quoted(QStringView value) { return u'"' + value.toString() + u'"'; }
+
+double ReadNumber(QStringView text) {
+  // a plain conversion would also take hexadecimal, "inf" and "nan": only a plain decimal number
+  // (sign, digits, fraction, exponent) counts, so its text is gathered first.
+  const auto at = [&](qsizetype i) { return i < text.size() ? text[i].unicode() : u'\0'; };
+  const auto digit = [&](qsizetype i) { return at(i) >= u'0' && at(i) <= u'9'; };
+  qsizetype i = 0;
+  while (at(i) == u' ' || at(i) == u'\t') ++i;
+  const qsizetype begin = i;
+  if (at(i) == u'+' || at(i) == u'-') ++i;
+  qsizetype digits = 0;
+  for (; digit(i); ++i) ++digits;
+  if (at(i) == u'.') {
+    for (++i; digit(i); ++i) ++digits;
+  }
+  if (digits == 0) return 0.0;
+  if (at(i) == u'e' || at(i) == u'E') {
+    qsizetype k = i + 1;
+    if (at(k) == u'+' || at(k) == u'-') ++k;
+    if (digit(k)) {
+      for (i = k; digit(i); ++i) {
+      }
+    }
+  }
+  // QStringView::toDouble reads with the C locale, whatever LC_NUMERIC says.
+  const double value = text.sliced(begin, i - begin).toDouble();
+  return std::isfinite(value) ? value : 0.0;
+}
+
+platform::BoxState ReadBoxState(QStringView text) {
+  // Rounded half to even, as the Windows program rounded.
+  const double n = std::nearbyint(ReadNumber(text));
+  if (n == 1.0) return platform::BoxState::Checked;
+  if (n == 2.0) return platform::BoxState::Greyed;
+  return platform::BoxState::Unchecked;
+}
+
+QString BoxStateText(platform::BoxState state) { return QString::number(static_cast<int>(state)); }
+
+QString InProgramDir(const QString& programDir, QStringView fileName) {
+  QString path = programDir;
+  path.append(QChar(platform::kPathSeparator)).append(fileName);
+  return path;
+}
+
+QString Settings::Read(QStringView section, QStringView key, QStringView fallback) const {
+  QString buffer;
+  const int count =
+      platform::GetPrivateProfileString(section, key, fallback, buffer, kReadSize, path_);
+  return buffer.left(count);
+}
+
+QString Settings::ReadGeometry(QStringView key) const {
+  QString buffer;
+  const int count = platform::GetPrivateProfileString(kCommon, key, kGeometryDefault, buffer,
+                                                      kGeometryReadSize, path_);
+  return buffer.left(count);
+}
+
+void Settings::WriteQuoted(QStringView section, QStringView key, QStringView value) const {
+  (void)platform::WritePrivateProfileString(section, key, Quoted(value), path_);
+}
+
+void Settings::WriteBare(QStringView section, QStringView key, QStringView value) const {
+  (void)platform::WritePrivateProfileString(section, key, value, path_);
+}
+
+}  // namespace lanvik::settings

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/box_state.h"
+#include "settings/keys.h"
+
+#include <QString>
+#include <QStringView>
+
+namespace lanvik::settings {
+
+// The list key of position i: "00", "01", … "99".
+[[nodiscard]] QString ListKey(int position);
+
+// A value as it is stored: a double quote, the value, a double quote.
+[[nodiscard]] QString Quoted(QStringView value);
+
+// A stored number: leading blanks skipped, and a text that does not begin with a number is 0.
+[[nodiscard]] double ReadNumber(QStringView text);
+
+// A stored check box state: the number rounded; anything but 0, 1 and 2 shows as unchecked.
+[[nodiscard]] platform::BoxState ReadBoxState(QStringView text);
+[[nodiscard]] QString BoxStateText(platform::BoxState state);
+
+// A file in the program's folder.
+[[nodiscard]] QString InProgramDir(const QString& programDir, QStringView fileName);
+
+// One key at a time of the settings file, with the read sizes and quoting it is kept with.
+class Settings {
+ public:
+  explicit Settings(const QString& iniPath) : path_(iniPath) {}
+
+  // The value, at most 254 characters of it, or the default.
+  [[nodiscard]] QString Read(QStringView section, QStringView key, QStringView fallback) const;
+  // A geometry value of COMMON: at most 9 characters.
+  [[nodiscard]] QString ReadGeometry(QStringView key) const;
+
+  // Writes the value in quotes. The result is not examined: a failed write loses only this value.
+  void WriteQuoted(QStringView section, QStringView key, QStringView value) const;
+  // Writes the value as it is (the geometry values).
+  void WriteBare(QStringView section, QStringView key, QStringView value) const;
+
+  [[nodiscard]] const QString& path() const { return path_; }
+
+ private:
+  const QString& path_;
+};
+
+}  // namespace lanvik::settings

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/constants.h"
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+namespace lanvik::text {
+
+// The folder of the program named at the start of a command text, with its trailing
+// separator: the first token (or the quoted path) is scanned backwards for the separator. A text
+// without one gives the fallback folder.
+[[nodiscard]] QString GetCommandDir(QStringView text, QChar separator = platform::kPathSeparator,
+                                    QStringView fallback = platform::kRootFolder);
+
+enum class SplitMode : short { KeepEmpty = 0, SkipEmpty = 1 };
+
+// Fields of a text cut at a one-character separator. parts[0] holds the whole text and the
+// fields are parts[1] to parts[count]; parts always has max + 1 elements. A trailing separator
+// gives no empty last field; once count reaches max the rest of the text is dropped.
+struct SplitResult {
+  short count = 0;
+  QStringList parts;
+};
+[[nodiscard]] SplitResult SplitText(QStringView text, QChar separator, SplitMode mode, short max);
+
+}  // namespace lanvik::text
