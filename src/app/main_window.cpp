@@ -6,6 +6,7 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMoveEvent>
 #include <QScopedValueRollback>
 
 namespace lanvik::app {
@@ -195,7 +196,24 @@ void MainWindow::UpdateViewEnabled() {
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  KeepOuterWidthWhenTheFrameChanges();
   Form_Resize();
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  KeepOuterWidthWhenTheFrameChanges();
+}
+
+// The window manager adds its frame only after the window is shown: the width set before that
+// was meant for the outer frame, so the inside gives up what the frame takes. Otherwise the
+// window would grow by a frame at every start.
+void MainWindow::KeepOuterWidthWhenTheFrameChanges() {
+  const int extent = frameGeometry().width() - width();
+  if (extent == frameExtent_) return;
+  const int grown = extent - frameExtent_;
+  frameExtent_ = extent;
+  resize(std::max(1, width() - grown), height());
 }
 
 void MainWindow::Form_Resize() {

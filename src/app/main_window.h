@@ -55,6 +55,7 @@ class MainWindow : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
@@ -65,6 +66,7 @@ class MainWindow : public QWidget {
   void FillExecutableList();
   void SetResultToolTips(const QString& outPath, const QString& errPath, const QString& editor);
   void Form_Resize();
+  void KeepOuterWidthWhenTheFrameChanges();
 
   void LoadExecutable();
   void cmdGo_Click();
@@ -80,6 +82,7 @@ class MainWindow : public QWidget {
   Services services_;
   settings::Settings settings_;
   bool resizing_ = false;
+  int frameExtent_ = 0;  // the frame's width as last seen, in pixels
 };
 
 // The caption's version: major + minor × 0.1 + revision × 0.01 with two decimals.

@@ -15,7 +15,11 @@ namespace {
 
 // Qt's converters know only the Unicode encodings, so every other character set goes through
 // iconv, which glibc ships with every code page.
-std::optional<QByteArray> Iconv(const char* to, const char* from, QByteArrayView in) {
+// Lossy: an invalid sequence becomes U+FFFD (the target must then be UTF-8) instead of failing.
+enum class Invalid { Fail, Replace };
+
+std::optional<QByteArray> Iconv(const char* to, const char* from, QByteArrayView in,
+                                Invalid invalid = Invalid::Fail) {
   iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
   QByteArray out(in.size() * 4 + 16, Qt::Uninitialized);
@@ -31,6 +35,21 @@ std::optional<QByteArray> Iconv(const char* to, const char* from, QByteArrayView
         out.resize(out.size() * 2);
         dst = out.data() + used;
         dstLeft = static_cast<size_t>(out.size() - used);
+        continue;
+      }
+      if (invalid == Invalid::Replace && (errno == EILSEQ || errno == EINVAL)) {
+        static constexpr char kReplacement[] = "\xEF\xBF\xBD";
+        if (dstLeft < 3) {
+          const auto used = dst - out.data();
+          out.resize(out.size() * 2);
+          dst = out.data() + used;
+          dstLeft = static_cast<size_t>(out.size() - used);
+        }
+        std::memcpy(dst, kReplacement, 3);
+        dst += 3;
+        dstLeft -= 3;
+        ++src;
+        --srcLeft;
         continue;
       }
       ok = false;
@@ -61,7 +80,7 @@ const char* LocaleCharsetOrNull() {
 
 bool ValidUtf8(QByteArrayView bytes) {
   QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  (void)decoder.decode(bytes);  // only the error flag matters here
+  const QString decoded = decoder.decode(bytes);  // decode() is lazy: the text must be made
   return !decoder.hasError();
 }
 
@@ -82,7 +101,8 @@ QString Decode(QByteArrayView bytes, FileEncoding encoding) {
                         : encoding == FileEncoding::Locale ? LocaleCharsetOrNull()
                                                            : nullptr;
   if (charset) {
-    if (auto utf8 = Iconv("UTF-8", charset, bytes)) return QString::fromUtf8(*utf8);
+    if (auto utf8 = Iconv("UTF-8", charset, bytes, Invalid::Replace))
+      return QString::fromUtf8(*utf8);
   }
   return QString::fromUtf8(bytes);
 }

@@ -114,8 +114,9 @@ void IniText::Parse() {
         Section section;
         section.header = section.lastNonBlank = static_cast<int>(i);
         sections_.push_back(std::move(section));
-        sectionIndex_.insert(FoldUtf8(content.sliced(1, close - 1)),
-                             static_cast<int>(sections_.size() - 1));  // keeps the first
+        const QByteArray name = FoldUtf8(content.sliced(1, close - 1));
+        if (!sectionIndex_.contains(name))  // only the first of equal sections counts
+          sectionIndex_.insert(name, static_cast<int>(sections_.size() - 1));
         continue;
       }
     }
@@ -126,7 +127,8 @@ void IniText::Parse() {
     qsizetype vb = p + eq + 1, ve = end;
     while (vb < ve && IsBlank(d[vb])) ++vb;
     while (ve > vb && IsBlank(d[ve - 1])) --ve;
-    current.keys.insert(FoldUtf8(content.first(eq)), Key{static_cast<int>(i), vb, ve});
+    const QByteArray name = FoldUtf8(content.first(eq));
+    if (!current.keys.contains(name)) current.keys.insert(name, Key{static_cast<int>(i), vb, ve});
   }
 }
 
@@ -170,10 +172,12 @@ IniEdit IniText::Write(QStringView section, QStringView key, QStringView value) 
     const auto it = s->keys.constFind(FoldName(key));
     if (it != s->keys.constEnd()) {
       // The value is replaced on its own line; the key keeps its spelling.
+      // The key already holds the value when its stored text (blanks around it aside) is it.
+      if (QByteArrayView(text_).sliced(it->valueBegin, it->valueEnd - it->valueBegin) ==
+          value.toUtf8())
+        return {WriteOutcome::Unchanged, {}};
       const Line& line = lines_[static_cast<size_t>(it->line)];
       const qsizetype eq = bytes_.indexOf('=', line.begin);  // "=" is never a CP932 second byte
-      if (QByteArrayView(bytes_).sliced(eq + 1, line.end - eq - 1) == *valueBytes)
-        return {WriteOutcome::Unchanged, {}};
       out.reserve(bytes_.size() + valueBytes->size());
       out.append(QByteArrayView(bytes_).first(eq + 1)).append(*valueBytes);
       out.append(QByteArrayView(bytes_).sliced(line.end));

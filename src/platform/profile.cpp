@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -38,10 +40,27 @@ struct Signature {
   }
 };
 
+// File times are coarse (a clock tick, or whole seconds on some file systems): two edits of the
+// same size within one tick leave the same signature. So an entry proves the file unchanged
+// only when the file was already older than this when it was read; a younger one is read again
+// at every access (and parsed again only when its bytes differ).
+constexpr std::chrono::seconds kTimeGranularity{2};
+
 struct CacheEntry {
   Signature signature;
+  bool settled = false;  // the file's modification time was well before it was read
   std::shared_ptr<const IniText> text;
 };
+
+bool SettledAt(const Signature& signature, const timespec& readAt) {
+  return signature.mtime.tv_sec + kTimeGranularity.count() < readAt.tv_sec;
+}
+
+timespec Now() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return now;
+}
 
 std::mutex cacheMutex;
 QHash<QString, CacheEntry> cache;
@@ -87,11 +106,11 @@ bool WriteAll(int fd, const QByteArray& bytes) {
   return true;
 }
 
-void Remember(const QString& path, const Signature& signature,
+void Remember(const QString& path, const Signature& signature, const timespec& readAt,
               std::shared_ptr<const IniText> text) {
   std::lock_guard lock(cacheMutex);
   if (cache.size() >= kCachedFiles && !cache.contains(path)) cache.clear();
-  cache.insert(path, CacheEntry{signature, std::move(text)});
+  cache.insert(path, CacheEntry{signature, SettledAt(signature, readAt), std::move(text)});
 }
 
 // The file as it is now: from the cache when the file is provably unchanged, else read afresh.
@@ -100,17 +119,23 @@ std::shared_ptr<const IniText> Load(const QString& path) {
   const QByteArray name = EncodePath(path);
   struct stat st {};
   if (::stat(name.constData(), &st) != 0) return nullptr;
+  std::shared_ptr<const IniText> known;
   {
     std::lock_guard lock(cacheMutex);
     const auto it = cache.constFind(path);
-    if (it != cache.constEnd() && it->signature == Signature(st)) return it->text;
+    if (it != cache.constEnd()) {
+      if (it->settled && it->signature == Signature(st)) return it->text;
+      known = it->text;
+    }
   }
+  const timespec readAt = Now();
   Fd fd(::open(name.constData(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
   auto bytes = ReadAll(fd.get(), st.st_size);
   if (!bytes) return nullptr;
-  auto text = std::make_shared<const IniText>(std::move(*bytes));
-  Remember(path, Signature(st), text);
+  auto text = known && known->bytes() == *bytes ? known
+                                                : std::make_shared<const IniText>(std::move(*bytes));
+  Remember(path, Signature(st), readAt, text);
   return text;
 }
 
@@ -220,7 +245,7 @@ int WritePrivateProfileString(QStringView section, QStringView key, QStringView 
   if (!ReplaceFile(path, edit.bytes, exists ? &st : nullptr)) return 0;
   struct stat now {};
   if (::stat(name.constData(), &now) == 0)
-    Remember(path, Signature(now), std::make_shared<const IniText>(edit.bytes));
+    Remember(path, Signature(now), Now(), std::make_shared<const IniText>(edit.bytes));
   return 1;
 }
 

@@ -1,0 +1,289 @@
+// The real main window, offscreen, on a settings file in a temporary folder.
+#include "app/main_window.h"
+#include "platform/twips.h"
+#include "support/files.h"
+
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace lanvik::app {
+namespace {
+
+using platform::BoxState;
+using platform::PixelsToTwips;
+using platform::TwipsToPixels;
+using test::ReadBytes;
+using test::WriteBytes;
+
+class FakeHost : public platform::Host {
+ public:
+  QString ProgramDir() const override { return dir; }
+  QSize ScreenSizeTwips() const override { return screen; }
+  platform::Version ProgramVersion() const override { return version; }
+  void End() override { ++ended; }
+
+  QString dir;
+  QSize screen{15360, 11520};  // 1024 × 768 pixels
+  platform::Version version{1, 0, 0};
+  int ended = 0;
+};
+
+class RecordingUi : public platform::Ui {
+ public:
+  void ShowMessage(const QString& text) override { messages.push_back(text); }
+  void SetMousePointer(platform::MousePointer) override {}
+  void DoEvents() override {}
+  std::vector<QString> messages;
+};
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  MainWindowTest() { host.dir = dir.path(); }
+
+  MainWindow& Start() {
+    window = std::make_unique<MainWindow>(globals, Services{host, os, ui});
+    window->Load();
+    return *window;
+  }
+  QString Path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
+  QByteArray Ini() const { return ReadBytes(Path("LANVIK.INI")); }
+  QRect Frame() const { return platform::FrameTwips(window.get()); }
+
+  QTemporaryDir dir;
+  FakeHost host;
+  platform::SystemOs os;
+  RecordingUi ui;
+  settings::Globals globals;
+  std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(MainWindowTest, FirstStartWritesTheSettingsFile) {
+  MainWindow& w = Start();
+  const QByteArray d = dir.path().toUtf8();
+  EXPECT_EQ(Ini(), "[COMMON]\nTOP=0\nLEFT=0\nWIDTH=4140\nOUTFILE=\"" + d + "/LVKTMP.TXT\"\nERRFILE=\"" +
+                       d + "/LVKERR.TXT\"\nEDITOR=\"NOTEPAD.EXE\"\n");
+  EXPECT_EQ(globals.IniPath, Path("LANVIK.INI"));
+  EXPECT_EQ(Frame(), QRect(0, 0, 3990, 2775)) << "top-left, designed width, height 2770 in whole pixels";
+  EXPECT_EQ(w.cboExec->ListCount(), 0);
+  EXPECT_EQ(w.windowTitle(), u"Lanvik 1.00");
+  EXPECT_EQ(w.chkStdOut->toolTip(), QStringLiteral("出力結果を") + dir.path() + QStringLiteral("/LVKTMP.TXTに出力"));
+  EXPECT_EQ(w.chkStdErr->toolTip(), QStringLiteral("出力結果を") + dir.path() + QStringLiteral("/LVKERR.TXTに出力"));
+  EXPECT_EQ(w.chkView->toolTip(), QStringLiteral("出力結果をNOTEPAD.EXEで表示"));
+  EXPECT_FALSE(w.chkView->isEnabled());
+  EXPECT_TRUE(w.cmdGo->isDefault());
+}
+
+TEST_F(MainWindowTest, LaterStartReadsTheResultSettingsForTheToolTips) {
+  WriteBytes(Path("LANVIK.INI"),
+             "[COMMON]\nOUTFILE=\"/tmp/o.txt\"\nERRFILE=\"/tmp/e.txt\"\nEDITOR=\"gedit\"\n");
+  MainWindow& w = Start();
+  EXPECT_EQ(w.chkStdOut->toolTip(), QStringLiteral("出力結果を/tmp/o.txtに出力"));
+  EXPECT_EQ(w.chkStdErr->toolTip(), QStringLiteral("出力結果を/tmp/e.txtに出力"));
+  EXPECT_EQ(w.chkView->toolTip(), QStringLiteral("出力結果をgeditで表示"));
+}
+
+struct VersionCase {
+  platform::Version version;
+  const char* text;
+};
+
+TEST(Caption, ShowsTheVersionWithTwoDecimals) {
+  const VersionCase cases[] = {{{1, 0, 0}, "1.00"}, {{2, 3, 5}, "2.35"}, {{1, 2, 15}, "1.35"},
+                               {{0, 0, 7}, "0.07"}, {{3, 12, 0}, "4.20"}};
+  for (const VersionCase& c : cases) EXPECT_EQ(VersionText(c.version), QString::fromUtf8(c.text));
+}
+
+TEST_F(MainWindowTest, ControlsHaveTheirCaptionsFontsAndToolTips) {
+  MainWindow& w = Start();
+  struct Control {
+    QWidget* widget;
+    QString caption;
+    QString tip;
+    double points;  // 0: the default font
+  };
+  const auto caption = [](QWidget* c) {
+    if (auto* b = qobject_cast<QAbstractButton*>(c)) return b->text();
+    if (auto* l = qobject_cast<QLabel*>(c)) return l->text();
+    return QString();
+  };
+  const Control controls[] = {
+      {w.Label1, QStringLiteral("実行ファイル"), QStringLiteral("実行ファイルを指定"), 9.75},
+      {w.cmdExec, QStringLiteral("追加（&A）"), QStringLiteral("リストに実行ファイル名を追加"), 0},
+      {w.cmdModify, QStringLiteral("修正(&M)"), QStringLiteral("実行ファイル名の修正"), 0},
+      {w.cboExec, QString(), QString(), 11.25},
+      {w.chkDos, QStringLiteral("COM"), QStringLiteral("COMMAND.COM経由で実行するときにはチェックをする"), 9.75},
+      {w.chkStdOut, QStringLiteral("STD"), w.chkStdOut->toolTip(), 9.75},
+      {w.chkStdErr, QStringLiteral("ERR"), w.chkStdErr->toolTip(), 9.75},
+      {w.chkView, QStringLiteral("View"), w.chkView->toolTip(), 9.75},
+      {w.chkLFN, QStringLiteral("LFN"), QStringLiteral("ロングファイルネームを使う"), 0},
+      {w.Label2, QStringLiteral("オプション"), QStringLiteral("コマンドのオプションを指定"), 9.75},
+      {w.cmdOption, QStringLiteral("参照（&O）"), QStringLiteral("オプション文字列の後ろに選択したファイル名を入れる"), 0},
+      {w.cboOption, QString(), QString(), 11.25},
+      {w.cmdGo, QStringLiteral("実行(&G)"), QStringLiteral("実行ファイルにオプションをつけて実行"), 0},
+      {w.cmdSet, QStringLiteral("設定（&S）"), QStringLiteral("各種設定を行う"), 0},
+      {w.cmdQuit, QStringLiteral("終了（&Q）"), QStringLiteral("終了"), 0},
+  };
+  for (const Control& c : controls) {
+    SCOPED_TRACE(c.widget->metaObject()->className() + (" " + c.caption.toStdString()));
+    EXPECT_EQ(caption(c.widget), c.caption);
+    EXPECT_EQ(c.widget->toolTip(), c.tip);
+    if (c.points > 0) {
+      EXPECT_DOUBLE_EQ(c.widget->font().pointSizeF(), c.points);
+      EXPECT_EQ(c.widget->font().families().value(0), QStringLiteral("ＭＳ ゴシック"));
+    }
+  }
+  EXPECT_TRUE(w.chkStdOut->isTristate());
+}
+
+TEST_F(MainWindowTest, ControlsStandAtTheirPlaces) {
+  MainWindow& w = Start();
+  // Places in twips, as whole pixels.
+  const auto at = [](QWidget* c) { return c->geometry(); };
+  const auto twips = [](int l, int t, int w, int h) {
+    return QRect(TwipsToPixels(l), TwipsToPixels(t), TwipsToPixels(w), TwipsToPixels(h));
+  };
+  EXPECT_EQ(at(w.Label1), twips(120, 120, 1215, 255));
+  EXPECT_EQ(at(w.chkDos), twips(120, 780, 675, 315));
+  EXPECT_EQ(at(w.chkStdOut), twips(900, 780, 615, 315));
+  EXPECT_EQ(at(w.chkStdErr), twips(1620, 780, 615, 315));
+  EXPECT_EQ(at(w.chkView), twips(2340, 780, 735, 315));
+  EXPECT_EQ(at(w.chkLFN), twips(3120, 780, 915, 315));
+  EXPECT_EQ(at(w.Label2), twips(120, 1200, 975, 255));
+  // After the first resize the buttons follow the right edge of the 3990-twip window.
+  EXPECT_EQ(at(w.cmdModify), twips(2910, 60, 840, 320));
+  EXPECT_EQ(at(w.cmdExec), twips(1960, 60, 840, 320));
+  EXPECT_EQ(at(w.cmdOption), twips(2910, 1140, 840, 320));
+  EXPECT_EQ(at(w.cmdGo), twips(1010, 1980, 840, 320));
+  EXPECT_EQ(at(w.cmdSet), twips(1960, 1980, 840, 320));
+  EXPECT_EQ(at(w.cmdQuit), twips(2910, 1980, 840, 320));
+  EXPECT_EQ(at(w.cboExec), twips(120, 420, 3630, 345));
+  EXPECT_EQ(at(w.cboOption), twips(120, 1500, 3630, 345));
+}
+
+struct GeometryCase {
+  const char* name;
+  QByteArray stored;  // the COMMON lines
+  QRect expected;     // top-left and width; the height is always 2770
+};
+
+void PrintTo(const GeometryCase& c, std::ostream* os) { *os << c.name; }
+
+class RestoredGeometry : public MainWindowTest, public ::testing::WithParamInterface<GeometryCase> {};
+
+TEST_P(RestoredGeometry, IsClampedToTheScreen) {
+  WriteBytes(Path("LANVIK.INI"), "[COMMON]\n" + GetParam().stored);
+  Start();
+  const QRect f = Frame();
+  EXPECT_EQ(QRect(f.left(), f.top(), f.width(), 0), GetParam().expected);
+  EXPECT_EQ(f.height(), 2775);
+}
+
+// The screen is 15360 × 11520 twips; the window 2775 twips high in whole pixels.
+const GeometryCase kGeometries[] = {
+    {"AsStored", "TOP= 1500\nLEFT= 3000\nWIDTH= 6000\n", {3000, 1500, 6000, 0}},
+    {"TopBelowTheScreenMovesUp", "TOP=20000\nLEFT=0\nWIDTH=6000\n", {0, 11520 - 2775, 6000, 0}},
+    {"NegativeBecomesZero", "TOP=-450\nLEFT=-900\nWIDTH=6000\n", {0, 0, 6000, 0}},
+    {"RightOfTheScreenMovesLeft", "TOP=0\nLEFT=15000\nWIDTH=6000\n", {15360 - 6000, 0, 6000, 0}},
+    {"ZeroWidthBecomesTheMinimum", "TOP=0\nLEFT=0\nWIDTH=0\n", {0, 0, 3900, 0}},
+    {"MissingWidthBecomesTheMinimum", "TOP=150\nLEFT=150\n", {150, 150, 3900, 0}},
+    {"TextThatIsNoNumberIsZero", "TOP=abc\nLEFT=x1\nWIDTH=x5000\n", {0, 0, 3900, 0}},
+    {"QuotesAreStrippedOnRead", "TOP=\"150\"\nLEFT=0\nWIDTH=\"4995\"\n", {0, 150, 4995, 0}},
+    {"LongValueIsCutToNineCharacters", "TOP=0000001500\nLEFT=0\nWIDTH=00000450000\n", {0, 150, 4500, 0}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, RestoredGeometry, ::testing::ValuesIn(kGeometries),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainWindowTest, ListsTheStoredExecutablesInKeyOrder) {
+  WriteBytes(Path("LANVIK.INI"),
+             "[COMMON]\n03=\"third\"\n00=\"first\"\n02=\"\"\n99=\"last\"\n100=\"never\"\n");
+  MainWindow& w = Start();
+  ASSERT_EQ(w.cboExec->ListCount(), 3);
+  EXPECT_EQ(w.cboExec->List(0), u"first");
+  EXPECT_EQ(w.cboExec->List(1), u"third");
+  EXPECT_EQ(w.cboExec->List(2), u"last");
+  EXPECT_EQ(w.cboExec->text(), u"first");
+  EXPECT_EQ(w.cboExec->toolTip(), u"first");
+}
+
+TEST_F(MainWindowTest, OnlyTheWidthCanChange) {
+  MainWindow& w = Start();
+  platform::SetFrameWidth(&w, 6000);
+  platform::SetFrameHeight(&w, 5000);
+  EXPECT_EQ(Frame().width(), 6000);
+  EXPECT_EQ(Frame().height(), 2775);
+  EXPECT_EQ(w.cmdQuit->x(), TwipsToPixels(6000 - 1080));
+  EXPECT_EQ(w.cmdSet->x(), TwipsToPixels(6000 - 2030));
+  EXPECT_EQ(w.cmdGo->x(), TwipsToPixels(6000 - 2980));
+  EXPECT_EQ(w.cboOption->width(), TwipsToPixels(6000 - 360));
+  platform::SetFrameWidth(&w, 1500);
+  EXPECT_EQ(Frame().width(), 3900);
+  EXPECT_EQ(w.cmdModify->x(), TwipsToPixels(3900 - 1080));
+}
+
+TEST_F(MainWindowTest, QuitStoresTheGeometry) {
+  MainWindow& w = Start();
+  w.move(TwipsToPixels(1500), TwipsToPixels(900));
+  platform::SetFrameWidth(&w, 6000);
+  w.cmdQuit->click();
+  EXPECT_EQ(host.ended, 1);
+  EXPECT_TRUE(Ini().startsWith("[COMMON]\nTOP= 900\nLEFT= 1500\nWIDTH= 6000\nOUTFILE="));
+}
+
+TEST_F(MainWindowTest, CloseBoxStoresNothing) {
+  MainWindow& w = Start();
+  const QByteArray before = Ini();
+  w.move(TwipsToPixels(1500), TwipsToPixels(900));
+  w.close();
+  EXPECT_EQ(host.ended, 1);
+  EXPECT_EQ(Ini(), before);
+}
+
+TEST_F(MainWindowTest, EnterAndTheAccessKeyPressTheRunButton) {
+  const QString script = test::WriteScript(dir.path(), QStringLiteral("mark.sh"), "echo \"$1\" >> \"$0.log\"\n");
+  WriteBytes(Path("LANVIK.INI"), "[COMMON]\n00=\"" + script.toUtf8() + "\"\n");
+  MainWindow& w = Start();
+  w.cboOption->setText(QStringLiteral("typed"));
+  const QString log = script + QStringLiteral(".log");
+  QTest::keyClick(w.cboOption->lineEdit(), Qt::Key_Return);
+  EXPECT_EQ(ReadBytes(log), "typed\n") << "Enter in the option text";
+  w.chkDos->setFocus();
+  QTest::keyClick(w.chkDos, Qt::Key_Enter);
+  EXPECT_EQ(ReadBytes(log), "typed\ntyped\n") << "Enter on a check box";
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  w.cboOption->setFocus();
+  QTest::keyClick(w.windowHandle(), Qt::Key_G, Qt::AltModifier);  // as the platform delivers it
+  // An access key animates the button and clicks it a moment later.
+  for (int i = 0; i < 40 && ReadBytes(log).count('\n') < 3; ++i) QTest::qWait(50);
+  EXPECT_EQ(ReadBytes(log), "typed\ntyped\ntyped\n") << "Alt+G";
+  EXPECT_EQ(w.cboOption->text(), u"typed") << "Enter leaves the option text as it is";
+}
+
+TEST_F(MainWindowTest, RunButtonRunsTheSelectedExecutableWithTheOptionText) {
+  const QString script = test::WriteScript(dir.path(), QStringLiteral("echo.sh"), "echo \"[$*]\"\n");
+  WriteBytes(Path("LANVIK.INI"), "[COMMON]\n00=\"" + script.toUtf8() + "\"\n");
+  MainWindow& w = Start();
+  w.chkStdOut->setValue(BoxState::Checked);
+  w.cboOption->setText(QStringLiteral("a  b"));
+  w.cmdGo->click();
+  EXPECT_EQ(ReadBytes(Path("LVKTMP.TXT")), "[a b]\n");
+  EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(MainWindowTest, SettingsFileThatIsNoIniFileLosesNothing) {
+  QByteArray garbage("\x00\x01[\xFF\xFE]\r\n=\r\nTOP\r\n", 16);
+  for (int i = 0; i < 3000; ++i) garbage.append(static_cast<char>((i * 7) % 251 + 1));
+  garbage.replace('[', '{');
+  WriteBytes(Path("LANVIK.INI"), garbage);
+  MainWindow& w = Start();
+  EXPECT_EQ(Frame().topLeft(), QPoint(0, 0));
+  w.cmdQuit->click();
+  EXPECT_TRUE(Ini().startsWith(garbage));
+}
+
+}  // namespace
+}  // namespace lanvik::app

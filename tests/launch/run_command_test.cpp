@@ -1,0 +1,247 @@
+// The run, with real files and real processes; only the message boxes, the mouse pointer and
+// the event pass are recorded instead of shown.
+#include "launch/run_command.h"
+#include "support/files.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace lanvik::launch {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::BoxState;
+using platform::Handle;
+using platform::MousePointer;
+using platform::ShowStyle;
+using test::ReadBytes;
+
+class RecordingOs : public platform::SystemOs {
+ public:
+  Handle CreateFile(const QString& path) override {
+    created.push_back(path);
+    return SystemOs::CreateFile(path);
+  }
+  bool SetStdHandle(platform::StdHandle which, Handle handle) override {
+    if (refuseStdHandles) return false;
+    return SystemOs::SetStdHandle(which, handle);
+  }
+  bool CloseHandle(Handle handle) override {
+    closed.push_back(handle);
+    return SystemOs::CloseHandle(handle);
+  }
+  platform::Launched Launch(const platform::LaunchRequest& request) override {
+    launches.push_back(request);
+    const platform::Launched l = SystemOs::Launch(request);
+    lastPid = l.processId;
+    return l;
+  }
+
+  std::vector<QString> created;
+  std::vector<Handle> closed;
+  std::vector<platform::LaunchRequest> launches;
+  bool refuseStdHandles = false;
+  pid_t lastPid = -1;
+};
+
+class RecordingUi : public platform::Ui {
+ public:
+  void ShowMessage(const QString& text) override { messages.push_back(text); }
+  void SetMousePointer(MousePointer p) override { pointers.push_back(p); }
+  void DoEvents() override { ++eventPasses; }
+
+  std::vector<QString> messages;
+  std::vector<MousePointer> pointers;
+  int eventPasses = 0;
+};
+
+class Run : public ::testing::Test {
+ protected:
+  QString Path(const QString& name) const { return dir.filePath(name); }
+  QString Script(const char* name, const QByteArray& body) {
+    return test::WriteScript(dir.path(), QString::fromUtf8(name), body);
+  }
+  RunOutcome Go(const RunRequest& request) {
+    RunServices services{settings, os, ui, dir.path(), timeLimit};
+    return RunCommand(request, services);
+  }
+  RunRequest Request(const QString& exec, BoxState std, BoxState err) {
+    RunRequest r;
+    r.execText = exec;
+    r.stdOut = std;
+    r.stdErr = err;
+    return r;
+  }
+
+  QTemporaryDir dir;
+  QString iniPath = dir.filePath(QStringLiteral("LANVIK.INI"));
+  settings::Settings settings{iniPath};
+  RecordingOs os;
+  RecordingUi ui;
+  std::chrono::milliseconds timeLimit = platform::kRunTimeLimit;
+};
+
+constexpr auto Set = BoxState::Checked;
+constexpr auto Unset = BoxState::Unchecked;
+
+TEST_F(Run, EmptyExecutableDoesNothingAtAll) {
+  const RunOutcome r = Go(Request(QString(), Set, Set));
+  EXPECT_FALSE(r.launched);
+  EXPECT_FALSE(QFile::exists(iniPath));
+  EXPECT_TRUE(os.created.empty());
+  EXPECT_TRUE(os.launches.empty());
+  EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(Run, StoresTheFiveFlagsThenRedirectsBothStreams) {
+  const QString script = Script("both.sh", "echo \"out $*\"; echo err >&2\n");
+  RunRequest request = Request(script, Set, Set);
+  request.optionText = QStringLiteral("-v x");
+  request.view = BoxState::Greyed;
+  request.lfn = Set;
+  const RunOutcome r = Go(request);
+
+  EXPECT_TRUE(r.launched);
+  EXPECT_EQ(ReadBytes(iniPath), "[" + script.toUtf8() +
+                                    "]\nDOS=\"0\"\nSTDOUT=\"1\"\nSTDERR=\"1\"\nVIEW=\"2\"\nLFN=\"1\"\n");
+  EXPECT_EQ(ReadBytes(Path(QStringLiteral("LVKTMP.TXT"))), "out -v x\n");
+  EXPECT_EQ(ReadBytes(Path(QStringLiteral("LVKERR.TXT"))), "err\n");
+  EXPECT_EQ(r.outPath, Path(QStringLiteral("LVKTMP.TXT")));
+  EXPECT_EQ(r.errPath, Path(QStringLiteral("LVKERR.TXT")));
+  EXPECT_EQ(r.historyOption, u"-v x");
+  EXPECT_EQ(ui.pointers, (std::vector{MousePointer::Hourglass, MousePointer::Default}));
+  EXPECT_EQ(ui.eventPasses, 1);
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(os.closed.size(), 3u) << "process handle and both result handles";
+  EXPECT_EQ(os.stdOutput(), 1);
+  EXPECT_EQ(os.stdError(), 2);
+}
+
+TEST_F(Run, ResultPathsComeFromTheSettingsFile) {
+  settings.WriteQuoted(settings::kCommon, settings::key::kOutFile, Path(QStringLiteral("my out.txt")));
+  const RunOutcome r = Go(Request(Script("out.sh", "echo hi\n"), Set, Unset));
+  EXPECT_TRUE(r.launched);
+  EXPECT_EQ(ReadBytes(Path(QStringLiteral("my out.txt"))), "hi\n");
+  EXPECT_EQ(os.created, std::vector{Path(QStringLiteral("my out.txt"))});
+}
+
+struct LineCase {
+  const char* name;
+  const char* exec;
+  const char* option;
+  BoxState dos;
+  const char* line;
+  ShowStyle show;
+  const char* history;
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
+const LineCase kLines[] = {
+    {"Direct", "cc", "-o x", Unset, "cc -o x", ShowStyle::Normal, "-o x"},
+    {"EmptyOptionEndsInABlank", "cc", "", Unset, "cc ", ShowStyle::Normal, " "},
+    {"ThroughTheShellMinimised", "cc", "a b", Set, "COMMAND.COM /C cc a b", ShowStyle::Minimized,
+     "a b"},
+    {"GreyedComIsNotSet", "cc", "a", BoxState::Greyed, "cc a", ShowStyle::Normal, "a"},
+    {"OptionKeptAsTyped", "\"/my tools/cc\"", "  a  ", Unset, "\"/my tools/cc\"   a  ",
+     ShowStyle::Normal, "  a  "},
+};
+
+class CommandLine : public Run, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(CommandLine, ReachesTheLaunchAsBuilt) {
+  const LineCase& c = GetParam();
+  RunRequest request = Request(QString::fromUtf8(c.exec), Unset, Unset);
+  request.optionText = QString::fromUtf8(c.option);
+  request.dos = c.dos;
+  const RunOutcome r = Go(request);
+  ASSERT_EQ(os.launches.size(), 1u);
+  EXPECT_EQ(os.launches[0].commandLine, QString::fromUtf8(c.line));
+  EXPECT_EQ(os.launches[0].show, c.show);
+  EXPECT_EQ(r.historyOption, QString::fromUtf8(c.history));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CommandLine, ::testing::ValuesIn(kLines),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Run, ComRunsTheLineThroughTheShell) {
+  RunRequest request = Request(QStringLiteral("echo"), Set, Unset);
+  request.dos = Set;
+  request.optionText = QStringLiteral("one; echo two");
+  EXPECT_TRUE(Go(request).launched);
+  EXPECT_EQ(ReadBytes(Path(QStringLiteral("LVKTMP.TXT"))), "one\ntwo\n");
+}
+
+TEST_F(Run, MissingProgramShowsTheSystemsDescriptionAndStops) {
+  const RunOutcome r = Go(Request(Path(QStringLiteral("missing")), Set, Set));
+  EXPECT_FALSE(r.launched);
+  EXPECT_EQ(ui.messages, std::vector{QString::fromLocal8Bit(std::strerror(ENOENT))});
+  EXPECT_EQ(ui.pointers, (std::vector{MousePointer::Hourglass, MousePointer::Default}));
+  EXPECT_EQ(os.closed.size(), 2u) << "both result handles";
+  EXPECT_EQ(os.stdOutput(), 1);
+  EXPECT_EQ(ReadBytes(Path(QStringLiteral("LVKTMP.TXT"))), "");
+}
+
+TEST_F(Run, ResultFileThatCannotBeCreatedStopsBeforeTheLaunch) {
+  const QString out = Path(QStringLiteral("no-such-folder/out.txt"));
+  settings.WriteQuoted(settings::kCommon, settings::key::kOutFile, out);
+  const QString exec = Script("x.sh", "true\n");
+  const RunOutcome r = Go(Request(exec, Set, Set));
+  EXPECT_FALSE(r.launched);
+  EXPECT_EQ(ui.messages, std::vector{out + QStringLiteral("を作成できませんでした")});
+  EXPECT_TRUE(os.launches.empty());
+  EXPECT_TRUE(ui.pointers.empty());
+  EXPECT_EQ(settings.Read(exec, settings::key::kStdOut, u""), u"1") << "flags are already stored";
+}
+
+TEST_F(Run, ErrorFileThatCannotBeCreatedClosesTheOutputFile) {
+  settings.WriteQuoted(settings::kCommon, settings::key::kErrFile,
+                       Path(QStringLiteral("no-such-folder/err.txt")));
+  const RunOutcome r = Go(Request(Script("x.sh", "true\n"), Set, Set));
+  EXPECT_FALSE(r.launched);
+  EXPECT_EQ(ui.messages,
+            std::vector{Path(QStringLiteral("no-such-folder/err.txt")) + QStringLiteral("を作成できませんでした")});
+  EXPECT_TRUE(QFile::exists(Path(QStringLiteral("LVKTMP.TXT"))));
+  EXPECT_EQ(QFile(Path(QStringLiteral("LVKTMP.TXT"))).size(), 0);
+  EXPECT_EQ(os.closed.size(), 1u);
+  EXPECT_EQ(os.stdOutput(), 1);
+  EXPECT_TRUE(os.launches.empty());
+}
+
+TEST_F(Run, StandardHandleThatCannotBeSetStopsBeforeTheLaunch) {
+  os.refuseStdHandles = true;
+  const RunOutcome r = Go(Request(Script("x.sh", "true\n"), Unset, Set));
+  EXPECT_FALSE(r.launched);
+  EXPECT_EQ(ui.messages, std::vector{Path(QStringLiteral("LVKERR.TXT")) + QStringLiteral("のエラーです")});
+  EXPECT_EQ(os.closed.size(), 1u);
+  EXPECT_TRUE(os.launches.empty());
+}
+
+TEST_F(Run, WithoutRedirectionNoFileIsCreatedOrClosed) {
+  EXPECT_TRUE(Go(Request(QStringLiteral("true"), Unset, Unset)).launched);
+  EXPECT_TRUE(os.created.empty());
+  EXPECT_EQ(os.closed.size(), 1u) << "only the process handle";
+}
+
+TEST_F(Run, ProgramStillRunningAtTheLimitDoesNotStopTheRun) {
+  timeLimit = 100ms;
+  const RunOutcome r = Go(Request(Script("slow.sh", "echo started; exec sleep 1\n"), Set, Unset));
+  EXPECT_TRUE(r.launched);
+  EXPECT_EQ(::kill(os.lastPid, 0), 0) << "the program is still running";
+  EXPECT_EQ(os.closed.size(), 2u) << "process handle and output handle";
+  EXPECT_EQ(os.stdOutput(), 1);
+  for (int i = 0; i < 100 && ::kill(os.lastPid, 0) == 0; ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_NE(::kill(os.lastPid, 0), 0) << "and is reaped when it ends";
+  EXPECT_EQ(ReadBytes(Path(QStringLiteral("LVKTMP.TXT"))), "started\n");
+}
+
+}  // namespace
+}  // namespace lanvik::launch

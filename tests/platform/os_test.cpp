@@ -1,0 +1,200 @@
+// Files, standard handles and real processes.
+#include "platform/os.h"
+#include "support/files.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace lanvik::platform {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ReadBytes;
+using test::WriteScript;
+
+struct SplitCase {
+  const char* name;
+  const char* line;
+  QStringList words;
+  bool open;
+};
+
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+
+QString S(const char* s) { return QString::fromUtf8(s); }
+
+const SplitCase kSplits[] = {
+    {"Words", "prog a  b", {S("prog"), S("a"), S("b")}, false},
+    {"QuotedWordWithBlanks", "\"/my tools/cc\" -o x", {S("/my tools/cc"), S("-o"), S("x")}, false},
+    {"TrailingBlankAddsNothing", "prog ", {S("prog")}, false},
+    {"ThreeQuotesAreOneQuote", "echo \"\"\"x\"\"\"", {S("echo"), S("\"x\"")}, false},
+    {"QuoteLeftOpen", "prog \"a b", {S("prog"), S("a b")}, true},
+    {"ShellRunsTheRest", "COMMAND.COM /C ls -l | wc", {S("/bin/sh"), S("-c"), S("ls -l | wc")},
+     false},
+    {"ShellLetterCaseIgnored", "command.com /c x \"y", {S("/bin/sh"), S("-c"), S("x \"y")}, false},
+    {"ShellNeedsBothWords", "COMMAND.COM /Cx", {S("COMMAND.COM"), S("/Cx")}, false},
+};
+
+class SplitCommand : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitCommand, GivesTheWords) {
+  const CommandWords w = SplitCommandLine(S(GetParam().line));
+  EXPECT_EQ(w.words, GetParam().words);
+  EXPECT_EQ(w.quoteLeftOpen, GetParam().open);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SplitCommand, ::testing::ValuesIn(kSplits),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class Processes : public ::testing::Test {
+ protected:
+  QString Path(const char* name) const { return dir.filePath(S(name)); }
+  // Launches and waits; returns how the wait ended.
+  WaitResult RunAndWait(const QString& line, std::chrono::milliseconds limit = 100000ms) {
+    const Launched l = os.Launch({line, ShowStyle::Normal});
+    EXPECT_TRUE(l.ok()) << l.error.toStdString();
+    const Handle process = os.OpenProcess(l.processId);
+    EXPECT_NE(process, kInvalidHandle);
+    const WaitResult r = os.WaitForSingleObject(process, limit);
+    EXPECT_TRUE(os.CloseHandle(process));
+    lastPid = l.processId;
+    return r;
+  }
+  static bool Alive(pid_t pid) { return ::kill(pid, 0) == 0; }
+
+  QTemporaryDir dir;
+  SystemOs os;
+  pid_t lastPid = -1;
+};
+
+TEST_F(Processes, RedirectsBothStreamsIntoTheResultFiles) {
+  const QString script = WriteScript(dir.path(), S("both.sh"), "echo out; echo err >&2\n");
+  const Handle out = os.CreateFile(Path("out.txt"));
+  const Handle err = os.CreateFile(Path("err.txt"));
+  ASSERT_NE(out, kInvalidHandle);
+  ASSERT_TRUE(os.SetStdHandle(StdHandle::Output, out));
+  ASSERT_TRUE(os.SetStdHandle(StdHandle::Error, err));
+  EXPECT_EQ(RunAndWait(script), WaitResult::Ended);
+  EXPECT_TRUE(os.CloseHandle(out));
+  EXPECT_TRUE(os.CloseHandle(err));
+  EXPECT_EQ(ReadBytes(Path("out.txt")), "out\n");
+  EXPECT_EQ(ReadBytes(Path("err.txt")), "err\n");
+  // Closing the recorded handles put the launcher's own back.
+  EXPECT_EQ(os.stdOutput(), 1);
+  EXPECT_EQ(os.stdError(), 2);
+}
+
+TEST_F(Processes, CreateFileEmptiesAnExistingFile) {
+  test::WriteBytes(Path("out.txt"), "old contents");
+  const Handle h = os.CreateFile(Path("out.txt"));
+  ASSERT_NE(h, kInvalidHandle);
+  EXPECT_TRUE(os.CloseHandle(h));
+  EXPECT_EQ(QFile(Path("out.txt")).size(), 0);
+}
+
+TEST_F(Processes, CreateFileInAMissingFolderFails) {
+  EXPECT_EQ(os.CreateFile(Path("no/such/folder/out.txt")), kInvalidHandle);
+}
+
+TEST_F(Processes, SetStdHandleRefusesAClosedDescriptor) {
+  EXPECT_FALSE(os.SetStdHandle(StdHandle::Output, 987));
+  EXPECT_EQ(os.stdOutput(), 1);
+}
+
+TEST_F(Processes, LooksUpAProgramOnPath) {
+  const Handle out = os.CreateFile(Path("out.txt"));
+  ASSERT_TRUE(os.SetStdHandle(StdHandle::Output, out));
+  EXPECT_EQ(RunAndWait(S("echo \"a  b\" c")), WaitResult::Ended);
+  EXPECT_TRUE(os.CloseHandle(out));
+  EXPECT_EQ(ReadBytes(Path("out.txt")), "a  b c\n");
+}
+
+TEST_F(Processes, ShellLineRunsThroughTheShell) {
+  const Handle out = os.CreateFile(Path("out.txt"));
+  ASSERT_TRUE(os.SetStdHandle(StdHandle::Output, out));
+  EXPECT_EQ(RunAndWait(S("COMMAND.COM /C echo one; echo two")), WaitResult::Ended);
+  EXPECT_TRUE(os.CloseHandle(out));
+  EXPECT_EQ(ReadBytes(Path("out.txt")), "one\ntwo\n");
+}
+
+struct FailedLaunch {
+  const char* name;
+  const char* line;  // "%D" stands for the test's folder
+  int error;         // whose description the launch reports; 0: any
+};
+
+void PrintTo(const FailedLaunch& c, std::ostream* os) { *os << c.name; }
+
+class LaunchFailure : public Processes, public ::testing::WithParamInterface<FailedLaunch> {};
+
+TEST_P(LaunchFailure, ReportsTheSystemsDescription) {
+  test::WriteBytes(Path("plain.txt"), "not a program\n");
+  const QString line = S(GetParam().line).replace(S("%D"), dir.path());
+  const Launched l = os.Launch({line, ShowStyle::Normal});
+  EXPECT_FALSE(l.ok());
+  EXPECT_FALSE(l.error.isEmpty());
+  if (GetParam().error != 0) {
+    EXPECT_EQ(l.error, QString::fromLocal8Bit(std::strerror(GetParam().error)));
+  }
+}
+
+const FailedLaunch kFailures[] = {
+    {"MissingProgram", "no-such-program-of-lanvik x", ENOENT},
+    {"MissingPath", "%D/missing.sh", ENOENT},
+    {"NotExecutable", "%D/plain.txt", EACCES},
+    {"Folder", "%D", EACCES},
+    {"QuoteLeftOpen", "\"%D/plain.txt", 0},
+    {"EmptyLine", "   ", ENOENT},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, LaunchFailure, ::testing::ValuesIn(kFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Processes, WaitReturnsWhenTheProgramEndsNotAtTheLimit) {
+  // With a 100-second limit, a wait that polled or slept to the limit would hang this test.
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(RunAndWait(S("true")), WaitResult::Ended);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 50s);
+}
+
+TEST_F(Processes, ProgramOutlivingTheLimitIsReapedWhenItEnds) {
+  const QString script = WriteScript(dir.path(), S("slow.sh"), "exec sleep 1\n");
+  EXPECT_EQ(RunAndWait(script, 50ms), WaitResult::TimedOut);
+  EXPECT_TRUE(Alive(lastPid)) << "the program goes on after the limit";
+  // Once it ends, nobody waits for it: it must still not stay behind as a zombie.
+  for (int i = 0; i < 100 && Alive(lastPid); ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(Alive(lastPid));
+}
+
+TEST_F(Processes, ProgramThatIsNeverWaitedForIsReaped) {
+  const Launched l = os.Launch({S("true"), ShowStyle::Normal});
+  ASSERT_TRUE(l.ok());
+  for (int i = 0; i < 100 && Alive(l.processId); ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(Alive(l.processId));
+}
+
+TEST_F(Processes, UnknownProcessCannotBeOpenedAndItsWaitReturnsAtOnce) {
+  EXPECT_EQ(os.OpenProcess(::getpid()), kInvalidHandle);
+  EXPECT_EQ(os.WaitForSingleObject(kInvalidHandle, 100000ms), WaitResult::Failed);
+}
+
+TEST_F(Processes, FileQueries) {
+  test::WriteBytes(Path("a.txt"), "abc");
+  EXPECT_EQ(os.DirLookup(Path("a.txt")), u"a.txt");
+  EXPECT_EQ(os.DirLookup(Path("b.txt")), u"");
+  EXPECT_EQ(os.FileLength(Path("a.txt")), 3);
+  EXPECT_EQ(os.FileLength(Path("b.txt")), -1);
+  EXPECT_TRUE(os.DeleteFile(Path("a.txt")));
+  EXPECT_FALSE(os.DeleteFile(Path("a.txt")));
+}
+
+}  // namespace
+}  // namespace lanvik::platform

@@ -1,0 +1,186 @@
+// Writing one key: the whole file's bytes afterwards, so that every other line is seen to
+// survive.
+#include "platform/profile.h"
+#include "support/files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace lanvik::platform {
+namespace {
+
+using test::ReadBytes;
+using test::WriteBytes;
+
+constexpr char kNoFile[] = "<no file>";
+
+struct WriteCase {
+  const char* name;
+  QByteArray initial;  // kNoFile: the file does not exist
+  QString section, key, value;
+  int ret;
+  QByteArray expected;  // the file afterwards
+};
+
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+
+QByteArray B(const char* s) { return QByteArray(s); }
+QString S(const char* s) { return QString::fromUtf8(s); }
+
+const WriteCase kWrites[] = {
+    {"NewFileGetsLf", B(kNoFile), S("S"), S("K"), S("\"v\""), 1, B("[S]\nK=\"v\"\n")},
+    {"ReplacedValueKeepsSpellingAndLineEnd", B("[Sec]\r\n  Key = old \r\nX=1\r\n"), S("SEC"),
+     S("key"), S("new"), 1, B("[Sec]\r\n  Key =new\r\nX=1\r\n")},
+    {"NewKeyAfterLastNonBlankLine", B("[A]\nX=1\n\n[B]\nY=2\n"), S("A"), S("K"), S("v"), 1,
+     B("[A]\nX=1\nK=v\n\n[B]\nY=2\n")},
+    {"NewKeyAfterCommentsToo", B("[A]\nX=1\n; note\n\n"), S("A"), S("K"), S("v"), 1,
+     B("[A]\nX=1\n; note\nK=v\n\n")},
+    {"NewKeyInHeaderOnlySection", B("[S]\n[T]\n"), S("S"), S("K"), S("v"), 1,
+     B("[S]\nK=v\n[T]\n")},
+    {"NewSectionAtEndWithFilesLineEnds", B("[A]\r\nX=1\r\n"), S("B"), S("K"), S("v"), 1,
+     B("[A]\r\nX=1\r\n\r\n[B]\r\nK=v\r\n")},
+    {"NewSectionAfterBlankLastLine", B("[A]\nX=1\n\n"), S("B"), S("K"), S("v"), 1,
+     B("[A]\nX=1\n\n[B]\nK=v\n")},
+    {"NoFinalLineEndStaysWithout", B("[S]\r\nK=\"v\""), S("S"), S("J"), S("1"), 1,
+     B("[S]\r\nK=\"v\"\r\nJ=1")},
+    {"NoFinalLineEndNewSection", B("[S]\nK=v"), S("T"), S("J"), S("1"), 1,
+     B("[S]\nK=v\n\n[T]\nJ=1\n")},
+    {"LoneCrLineEnds", B("[S]\rK=1\r"), S("S"), S("J"), S("2"), 1, B("[S]\rK=1\rJ=2\r")},
+    {"FirstOfTwoEqualSections", B("[S]\nK=1\n[s]\nK=2\n"), S("S"), S("K"), S("3"), 1,
+     B("[S]\nK=3\n[s]\nK=2\n")},
+    {"FirstOfTwoEqualKeys", B("[S]\nK=1\nk=2\n"), S("S"), S("K"), S("3"), 1,
+     B("[S]\nK=3\nk=2\n")},
+    {"KeysBeforeFirstHeaderStay", B("K=1\n[S]\n"), S("S"), S("K"), S("2"), 1,
+     B("K=1\n[S]\nK=2\n")},
+    {"SectionWithBracket", B(kNoFile), S("a]b"), S("K"), S("v"), 1, B("[a]b]\nK=v\n")},
+    {"QuotedExecutableSection", B("[COMMON]\nTOP=0\n"), S("\"/opt/my tools/cc\" -a"), S("DOS"),
+     S("\"0\""), 1, B("[COMMON]\nTOP=0\n\n[\"/opt/my tools/cc\" -a]\nDOS=\"0\"\n")},
+    {"Utf8BomKept", B("\xEF\xBB\xBF[S]\r\nK=v\r\n"), S("S"), S("J"), S("日本"), 1,
+     B("\xEF\xBB\xBF[S]\r\nK=v\r\nJ=\xE6\x97\xA5\xE6\x9C\xAC\r\n")},
+    {"Cp932WrittenAsCp932", B("[\x90\xdd\x92\xe8]\r\nK=1\r\n"), S("設定"), S("V"), S("日本語"), 1,
+     B("[\x90\xdd\x92\xe8]\r\nK=1\r\nV=\x93\xfa\x96{\x8c\xea\r\n")},
+    {"Cp932ReplacedInPlace", B("[\x90\xdd\x92\xe8]\r\nK=\x93\xfa\r\n; \x83\x5c\r\n"), S("設定"),
+     S("K"), S("/x"), 1, B("[\x90\xdd\x92\xe8]\r\nK=/x\r\n; \x83\x5c\r\n")},
+    {"Cp932CannotHoldEmoji", B("[\x90\xdd]\r\nK=1\r\n"), S("\xE8\xA8\xAD"), S("K"),
+     S("\xF0\x9F\x98\x80"), 0, B("[\x90\xdd]\r\nK=1\r\n")},
+    {"SameValueLeavesFile", B("[S]\nK=\"v\"   \n"), S("S"), S("K"), S("\"v\""), 1,
+     B("[S]\nK=\"v\"   \n")},
+    {"RefusesLineBreakInSection", B("[S]\n"), S("S]\n[X"), S("K"), S("v"), 0, B("[S]\n")},
+    {"RefusesLineBreakInKey", B("[S]\n"), S("S"), S("K\r"), S("v"), 0, B("[S]\n")},
+    {"RefusesLineBreakInValue", B("[S]\n"), S("S"), S("K"), S("v\n[X]"), 0, B("[S]\n")},
+    {"RefusesNulInValue", B("[S]\n"), S("S"), S("K"), QStringView(u"a\0b", 3).toString(), 0, B("[S]\n")},
+    {"RefusesEmptySection", B("[S]\n"), S(""), S("K"), S("v"), 0, B("[S]\n")},
+    {"RefusesBlankSection", B("[S]\n"), S("  "), S("K"), S("v"), 0, B("[S]\n")},
+    {"RefusesEmptyKey", B("[S]\n"), S("S"), S(""), S("v"), 0, B("[S]\n")},
+    {"RefusesEqualsInKey", B("[S]\n"), S("S"), S("a=b"), S("v"), 0, B("[S]\n")},
+    {"RefusesKeyThatReadsAsHeader", B("[S]\n"), S("S"), S("[X"), S("]"), 0, B("[S]\n")},
+    {"RefusalCreatesNoFile", B(kNoFile), S(""), S("K"), S("v"), 0, B(kNoFile)},
+};
+
+class ProfileWrite : public ::testing::TestWithParam<WriteCase> {
+ protected:
+  QTemporaryDir dir;
+  QString path = dir.filePath(QStringLiteral("LANVIK.INI"));
+};
+
+TEST_P(ProfileWrite, LeavesExactlyTheseBytes) {
+  const WriteCase& c = GetParam();
+  if (c.initial != kNoFile) WriteBytes(path, c.initial);
+  EXPECT_EQ(WritePrivateProfileString(c.section, c.key, c.value, path), c.ret);
+  if (c.expected == kNoFile) {
+    EXPECT_FALSE(QFile::exists(path));
+  } else {
+    EXPECT_EQ(ReadBytes(path), c.expected);
+  }
+  if (c.ret == 1) {  // and the key reads back what was written
+    QString buffer;
+    const int n = GetPrivateProfileString(c.section, c.key, u"DEF", buffer, 255, path);
+    EXPECT_EQ(buffer.left(n), QString(c.value).remove(u'"'));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ProfileWrite, ::testing::ValuesIn(kWrites),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class ProfileFile : public ::testing::Test {
+ protected:
+  struct stat Stat() const {
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st;
+  }
+  QStringList Files() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
+
+  QTemporaryDir dir;
+  QString path = dir.filePath(QStringLiteral("LANVIK.INI"));
+};
+
+TEST_F(ProfileFile, KeepsPermissionsAndLeavesNoTemporaryFile) {
+  WriteBytes(path, "[S]\nK=1\n");
+  ::chmod(QFile::encodeName(path).constData(), 0640);
+  ASSERT_EQ(WritePrivateProfileString(u"S", u"K", u"2", path), 1);
+  EXPECT_EQ(Stat().st_mode & 07777, 0640u);
+  EXPECT_EQ(Files(), (QStringList{QStringLiteral("LANVIK.INI"), QStringLiteral("LANVIK.INI.lock")}));
+}
+
+TEST_F(ProfileFile, ReplacesTheFileRatherThanRewritingIt) {
+  WriteBytes(path, "[S]\nK=1\n");
+  const ino_t before = Stat().st_ino;
+  ASSERT_EQ(WritePrivateProfileString(u"S", u"K", u"2", path), 1);
+  EXPECT_NE(Stat().st_ino, before);
+}
+
+TEST_F(ProfileFile, SameValueDoesNotTouchTheFile) {
+  WriteBytes(path, "[S]\nK=1\n");
+  const struct stat before = Stat();
+  ASSERT_EQ(WritePrivateProfileString(u"s", u"k", u"1", path), 1);
+  const struct stat after = Stat();
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
+TEST_F(ProfileFile, StaleTemporaryOfAKilledWriterIsIgnoredThenRemoved) {
+  WriteBytes(path, "[S]\nK=1\n");
+  WriteBytes(path + QStringLiteral(".tmp-Ab12Cd"), "[S]\nK=half");
+  QString buffer;
+  EXPECT_EQ(GetPrivateProfileString(u"S", u"K", u"", buffer, 255, path), 1);
+  EXPECT_EQ(buffer, u"1");
+  ASSERT_EQ(WritePrivateProfileString(u"S", u"K", u"2", path), 1);
+  EXPECT_FALSE(Files().contains(QStringLiteral("LANVIK.INI.tmp-Ab12Cd")));
+}
+
+TEST_F(ProfileFile, FolderThatCannotBeWrittenFailsAndKeepsTheFile) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
+  WriteBytes(path, "[S]\nK=1\n");
+  QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+  EXPECT_EQ(WritePrivateProfileString(u"S", u"K", u"2", path), 0);
+  QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  EXPECT_EQ(ReadBytes(path), "[S]\nK=1\n");
+}
+
+TEST_F(ProfileFile, FileThatIsAFolderIsNotReplaced) {
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("LANVIK.INI")));
+  EXPECT_EQ(WritePrivateProfileString(u"S", u"K", u"2", path), 0);
+  EXPECT_TRUE(QFileInfo(path).isDir());
+}
+
+TEST_F(ProfileFile, GarbageSurvivesAWrite) {
+  QByteArray garbage;
+  for (int i = 0; i < 5000; ++i) garbage.append(static_cast<char>((i * 131) % 256));
+  garbage.replace('[', '(');  // no line of it is a header
+  WriteBytes(path, garbage);
+  ASSERT_EQ(WritePrivateProfileString(u"COMMON", u"TOP", u"5", path), 1);
+  const QByteArray after = ReadBytes(path);
+  EXPECT_TRUE(after.startsWith(garbage));
+  QString buffer;
+  EXPECT_EQ(GetPrivateProfileString(u"COMMON", u"TOP", u"", buffer, 10, path), 1);
+  EXPECT_EQ(buffer, u"5");
+}
+
+}  // namespace
+}  // namespace lanvik::platform

@@ -1,0 +1,89 @@
+#include "settings/settings.h"
+#include "support/files.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace lanvik::settings {
+namespace {
+
+using platform::BoxState;
+
+struct NumberCase {
+  const char* name;
+  const char16_t* text;
+  double value;
+};
+
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.name; }
+
+const NumberCase kNumbers[] = {
+    {"Plain", u"1500", 1500},         {"LeadingBlanks", u"   42", 42},
+    {"LeadingTab", u"\t7", 7},        {"Negative", u"-300", -300},
+    {"TrailingText", u"12abc", 12},   {"Fraction", u"2.5", 2.5},
+    {"NoNumber", u"abc", 0},          {"Empty", u"", 0},
+    {"SignOnly", u"-", 0},            {"Hexadecimal", u"0x1F", 0},
+    {"Infinity", u"inf", 0},          {"Exponent", u"1e3", 1000},
+    {"ExponentWithoutDigits", u"5e", 5}, {"FullWidthDigits", u"１２", 0},
+    {"Huge", u"1e999", 0},
+};
+
+class Number : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(Number, ReadsAsTheLeadingDecimalNumber) {
+  EXPECT_DOUBLE_EQ(ReadNumber(GetParam().text), GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Number, ::testing::ValuesIn(kNumbers),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BoxStates, RoundAndShowAnythingElseAsUnchecked) {
+  EXPECT_EQ(ReadBoxState(u"0"), BoxState::Unchecked);
+  EXPECT_EQ(ReadBoxState(u"1"), BoxState::Checked);
+  EXPECT_EQ(ReadBoxState(u"2"), BoxState::Greyed);
+  EXPECT_EQ(ReadBoxState(u"1.4"), BoxState::Checked);
+  EXPECT_EQ(ReadBoxState(u"2.5"), BoxState::Greyed);  // half to even
+  EXPECT_EQ(ReadBoxState(u"7"), BoxState::Unchecked);
+  EXPECT_EQ(ReadBoxState(u"-1"), BoxState::Unchecked);
+  EXPECT_EQ(ReadBoxState(u"yes"), BoxState::Unchecked);
+  EXPECT_EQ(BoxStateText(BoxState::Greyed), u"2");
+}
+
+TEST(ListKeys, AreTheLastTwoDigits) {
+  EXPECT_EQ(ListKey(0), u"00");
+  EXPECT_EQ(ListKey(7), u"07");
+  EXPECT_EQ(ListKey(20), u"20");
+  EXPECT_EQ(ListKey(99), u"99");
+}
+
+class SettingsFile : public ::testing::Test {
+ protected:
+  QTemporaryDir dir;
+  QString path = dir.filePath(QStringLiteral("LANVIK.INI"));
+  Settings settings{path};
+};
+
+TEST_F(SettingsFile, QuotedValuesKeepTheirBlanks) {
+  settings.WriteQuoted(kCommon, u"00", u" ");
+  settings.WriteQuoted(kCommon, u"01", u"\"/my tools/cc\" -a");
+  EXPECT_EQ(test::ReadBytes(path), "[COMMON]\n00=\" \"\n01=\"\"/my tools/cc\" -a\"\n");
+  EXPECT_EQ(settings.Read(kCommon, u"00", u"x"), u" ");
+  EXPECT_EQ(settings.Read(kCommon, u"01", u"x"), u"\"/my tools/cc\" -a");
+}
+
+TEST_F(SettingsFile, ReadSizes) {
+  settings.WriteQuoted(kCommon, u"00", QString(300, u'a'));
+  settings.WriteBare(kCommon, key::kTop, u"12345678901");
+  EXPECT_EQ(settings.Read(kCommon, u"00", u"").size(), 254);
+  EXPECT_EQ(settings.ReadGeometry(key::kTop), u"123456789");
+  EXPECT_EQ(settings.ReadGeometry(key::kLeft), u"0");
+}
+
+TEST_F(SettingsFile, SectionsDifferingOnlyInLetterCaseAreOne) {
+  settings.WriteQuoted(u"/usr/bin/CC", key::kDos, u"1");
+  EXPECT_EQ(settings.Read(u"/usr/bin/cc", key::kDos, u""), u"1");
+}
+
+}  // namespace
+}  // namespace lanvik::settings
