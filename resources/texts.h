@@ -32,7 +32,8 @@ inline const QString kTipRedirect = QStringLiteral("出力結果をファイル�
 inline const QString kTipChkView = QStringLiteral("出力結果を表示");
 inline const QString kTipChkLfn = QStringLiteral("ロングファイルネームを使う");
 inline const QString kTipLabel2 = QStringLiteral("コマンドのオプションを指定");
-inline const QString kTipCmdOption = QStringLiteral("オプション文字列の後ろに選択したファイル名を入れる");
+inline const QString kTipCmdOption =
+    QStringLiteral("オプション文字列の後ろに選択したファイル名を入れる");
 inline const QString kTipCmdGo = QStringLiteral("実行ファイルにオプションをつけて実行");
 inline const QString kTipCmdSet = QStringLiteral("各種設定を行う");
 inline const QString kTipCmdQuit = QStringLiteral("終了");

@@ -45,9 +45,8 @@ QString VersionText(const platform::Version& v) {
 }
 
 MainWindow::MainWindow(settings::Globals& globals, Services services)
-    : QWidget(nullptr,
-              Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+    : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       globals_(globals),
       services_(services),
       settings_(globals.IniPath) {
@@ -101,9 +100,8 @@ void MainWindow::CreateControls() {
   cmdQuit = button(texts::kCmdQuit, texts::kTipCmdQuit, 3000, 1980);
 
   // The keyboard moves through the controls from top to bottom, left to right.
-  const QList<QWidget*> order{cmdExec,   cmdModify, cboExec,   chkDos, chkStdOut,
-                              chkStdErr, chkView,   chkLFN,    cmdOption, cboOption,
-                              cmdGo,     cmdSet,    cmdQuit};
+  const QList<QWidget*> order{cmdExec, cmdModify, cboExec,   chkDos, chkStdOut, chkStdErr, chkView,
+                              chkLFN,  cmdOption, cboOption, cmdGo,  cmdSet,    cmdQuit};
   for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 
   platform::SetFrameWidth(this, 3990);  // the designed size
@@ -271,8 +269,8 @@ void MainWindow::LoadExecutable() {
 }
 
 launch::RunRequest MainWindow::CurrentRun() const {
-  return {cboExec->text(),    cboOption->text(),  chkDos->value(), chkStdOut->value(),
-          chkStdErr->value(), chkView->value(),   chkLFN->value()};
+  return {cboExec->text(),    cboOption->text(), chkDos->value(), chkStdOut->value(),
+          chkStdErr->value(), chkView->value(),  chkLFN->value()};
 }
 
 void MainWindow::cmdGo_Click() {

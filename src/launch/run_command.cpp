@@ -10,7 +10,9 @@ using platform::BoxState;
 using platform::Handle;
 using platform::kInvalidHandle;
 
-bool IsSet(BoxState state) { return state == BoxState::Checked; }
+bool IsSet(BoxState state) {
+  return state == BoxState::Checked;
+}
 
 // The two result handles of a run, closed together whichever way the run ends.
 struct ResultHandles {
@@ -68,16 +70,14 @@ RunOutcome RunCommand(const RunRequest& request, RunServices& s) {
 
   ResultHandles handles{s.os};
   if (IsSet(request.stdOut)) {
-    outcome.outPath = s.settings.Read(
-        settings::kCommon, key::kOutFile,
-        settings::InProgramDir(s.programDir, settings::kOutFileName));
+    outcome.outPath = s.settings.Read(settings::kCommon, key::kOutFile,
+                                      settings::InProgramDir(s.programDir, settings::kOutFileName));
     if (!Redirect(s, platform::StdHandle::Output, outcome.outPath, handles.out, handles))
       return outcome;
   }
   if (IsSet(request.stdErr)) {
-    outcome.errPath = s.settings.Read(
-        settings::kCommon, key::kErrFile,
-        settings::InProgramDir(s.programDir, settings::kErrFileName));
+    outcome.errPath = s.settings.Read(settings::kCommon, key::kErrFile,
+                                      settings::InProgramDir(s.programDir, settings::kErrFileName));
     if (!Redirect(s, platform::StdHandle::Error, outcome.errPath, handles.err, handles))
       return outcome;
   }

@@ -89,8 +89,8 @@ bool ValidUtf8(QByteArrayView bytes) {
 FileEncoding DetectEncoding(QByteArrayView bytes) {
   if (bytes.startsWith(kUtf8Bom)) return FileEncoding::Utf8WithBom;
   const char* charset = LocaleCharsetOrNull();
-  const bool validInLocale = charset ? Iconv("UTF-8", charset, bytes).has_value()
-                                     : ValidUtf8(bytes);
+  const bool validInLocale =
+      charset ? Iconv("UTF-8", charset, bytes).has_value() : ValidUtf8(bytes);
   if (validInLocale) return FileEncoding::Locale;
   if (Iconv("UTF-8", "CP932", bytes)) return FileEncoding::Cp932;
   return FileEncoding::Locale;
@@ -120,8 +120,12 @@ std::optional<QByteArray> Encode(QStringView text, FileEncoding encoding) {
   return Iconv(charset, "UTF-8", utf8);
 }
 
-bool LocaleIsUtf8() { return LocaleCharsetOrNull() == nullptr; }
+bool LocaleIsUtf8() {
+  return LocaleCharsetOrNull() == nullptr;
+}
 
-QByteArray EncodePath(const QString& path) { return QFile::encodeName(path); }
+QByteArray EncodePath(const QString& path) {
+  return QFile::encodeName(path);
+}
 
 }  // namespace lanvik::platform

@@ -37,7 +37,9 @@ DropDownList::DropDownList(QWidget* parent) : QComboBox(parent) {
   connect(this, &QComboBox::activated, this, &DropDownList::Click);
 }
 
-QString DropDownList::text() const { return currentIndex() < 0 ? QString() : currentText(); }
+QString DropDownList::text() const {
+  return currentIndex() < 0 ? QString() : currentText();
+}
 
 void DropDownList::InsertItem(const QString& item, int index) {
   const QSignalBlocker quiet(this);
@@ -73,7 +75,9 @@ EditCombo::EditCombo(QWidget* parent) : QComboBox(parent) {
   connect(this, &QComboBox::editTextChanged, this, &EditCombo::Change);
 }
 
-void EditCombo::setText(const QString& text) { setEditText(text); }
+void EditCombo::setText(const QString& text) {
+  setEditText(text);
+}
 
 void EditCombo::InsertItem(const QString& item, int index) {
   const QString text = currentText();
@@ -98,6 +102,8 @@ void EditCombo::Clear() {
   setEditText(QString());
 }
 
-void EditCombo::SetListIndex(int index) { setCurrentIndex(index); }
+void EditCombo::SetListIndex(int index) {
+  setCurrentIndex(index);
+}
 
 }  // namespace lanvik::platform

@@ -11,7 +11,9 @@
 namespace lanvik::platform {
 
 // Qt resolves /proc/self/exe for this.
-QString SystemHost::ProgramDir() const { return QCoreApplication::applicationDirPath(); }
+QString SystemHost::ProgramDir() const {
+  return QCoreApplication::applicationDirPath();
+}
 
 QSize SystemHost::ScreenSizeTwips() const {
   const QScreen* screen = QGuiApplication::primaryScreen();
@@ -24,6 +26,8 @@ Version SystemHost::ProgramVersion() const {
 }
 
 // Leaves the event loop without closing the windows first, so no close event runs.
-void SystemHost::End() { QCoreApplication::exit(0); }
+void SystemHost::End() {
+  QCoreApplication::exit(0);
+}
 
 }  // namespace lanvik::platform

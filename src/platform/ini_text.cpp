@@ -5,8 +5,12 @@
 namespace lanvik::platform {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+bool IsBlank(QChar c) {
+  return c == u' ' || c == u'\t';
+}
 
 QByteArrayView Trimmed(QByteArrayView v) {
   qsizetype b = 0, e = v.size();
@@ -68,9 +72,14 @@ QByteArray FoldName(QStringView name) {
   return folded.toUtf8();
 }
 
-IniText::IniText() { sections_.push_back({}); sectionIndex_.insert(QByteArray(), 0); }
+IniText::IniText() {
+  sections_.push_back({});
+  sectionIndex_.insert(QByteArray(), 0);
+}
 
-IniText::IniText(QByteArray bytes) : bytes_(std::move(bytes)), exists_(true) { Parse(); }
+IniText::IniText(QByteArray bytes) : bytes_(std::move(bytes)), exists_(true) {
+  Parse();
+}
 
 void IniText::Parse() {
   encoding_ = DetectEncoding(bytes_);
@@ -201,7 +210,8 @@ IniEdit IniText::Write(QStringView section, QStringView key, QStringView value) 
   if (!lines_.empty()) {
     const Line& last = lines_.back();
     if (last.next == last.end) out.append(lineEnd_);
-    const QByteArrayView lastText = Trimmed(QByteArrayView(bytes_).sliced(last.begin, last.end - last.begin));
+    const QByteArrayView lastText =
+        Trimmed(QByteArrayView(bytes_).sliced(last.begin, last.end - last.begin));
     if (!lastText.isEmpty()) out.append(lineEnd_);
   }
   out.append(header).append(lineEnd_).append(keyLine).append(lineEnd_);

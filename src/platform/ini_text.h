@@ -58,8 +58,8 @@ class IniText {
     qsizetype valueEnd = 0;
   };
   struct Section {
-    int header = -1;        // -1: the lines before the first header
-    int lastNonBlank = -1;  // the last line of the section that holds more than blanks
+    int header = -1;              // -1: the lines before the first header
+    int lastNonBlank = -1;        // the last line of the section that holds more than blanks
     QHash<QByteArray, Key> keys;  // folded name -> the first key of that name
   };
 

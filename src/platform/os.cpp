@@ -33,7 +33,9 @@ QString ErrorText(int error) {
   return QString::fromLocal8Bit(strerror_r(error, buffer, sizeof buffer));
 }
 
-int PidfdOpen(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+int PidfdOpen(pid_t pid) {
+  return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+}
 
 // Every launched program, until it ends: its pidfd, opened before anyone can reap it, so that
 // a process handle always refers to exactly the program that was launched.
@@ -97,9 +99,9 @@ bool QuoteLeftOpen(const QString& line) {
 }  // namespace
 
 CommandWords SplitCommandLine(const QString& commandLine) {
-  static const QRegularExpression shell(QStringLiteral(R"(^\s*COMMAND\.COM\s+/C(?:\s+(.*))?$)"),
-                                        QRegularExpression::CaseInsensitiveOption |
-                                            QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression shell(
+      QStringLiteral(R"(^\s*COMMAND\.COM\s+/C(?:\s+(.*))?$)"),
+      QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
   const QRegularExpressionMatch m = shell.match(commandLine);
   if (m.hasMatch())
     return {{QStringLiteral("/bin/sh"), QStringLiteral("-c"), m.captured(1)}, false};
@@ -161,7 +163,9 @@ Launched SystemOs::Launch(const LaunchRequest& request) {
   return {pid, {}};
 }
 
-Handle SystemOs::OpenProcess(pid_t processId) { return children().Open(processId); }
+Handle SystemOs::OpenProcess(pid_t processId) {
+  return children().Open(processId);
+}
 
 WaitResult SystemOs::WaitForSingleObject(Handle process, std::chrono::milliseconds limit) {
   if (process < 0) return WaitResult::Failed;
@@ -171,7 +175,8 @@ WaitResult SystemOs::WaitForSingleObject(Handle process, std::chrono::millisecon
     // A pidfd becomes readable when its process ends: poll() sleeps in the kernel until then.
     pollfd p{process, POLLIN, 0};
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    const int n = ::poll(&p, 1, static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count())));
+    const int n =
+        ::poll(&p, 1, static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count())));
     if (n > 0) return (p.revents & (POLLIN | POLLHUP)) ? WaitResult::Ended : WaitResult::Failed;
     if (n == 0) return WaitResult::TimedOut;
     if (errno != EINTR) return WaitResult::Failed;

@@ -133,8 +133,9 @@ std::shared_ptr<const IniText> Load(const QString& path) {
   if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
   auto bytes = ReadAll(fd.get(), st.st_size);
   if (!bytes) return nullptr;
-  auto text = known && known->bytes() == *bytes ? known
-                                                : std::make_shared<const IniText>(std::move(*bytes));
+  auto text = known && known->bytes() == *bytes
+                  ? known
+                  : std::make_shared<const IniText>(std::move(*bytes));
   Remember(path, Signature(st), readAt, text);
   return text;
 }
@@ -163,7 +164,9 @@ QStringView FirstChars(QStringView v, int limit, int& count) {
   return v.first(i);
 }
 
-QString TempPrefix(const QString& path) { return path + QStringLiteral(".tmp-"); }
+QString TempPrefix(const QString& path) {
+  return path + QStringLiteral(".tmp-");
+}
 
 // Temporary files are only ever written under the lock, so any found while holding it were
 // left by a writer that was killed.
@@ -185,7 +188,8 @@ bool ReplaceFile(const QString& path, const QByteArray& bytes, const struct stat
   QByteArray tmpl = EncodePath(TempPrefix(path)) + "XXXXXX";
   Fd fd(::mkostemp(tmpl.data(), O_CLOEXEC));
   if (fd.get() < 0) return false;
-  bool ok = WriteAll(fd.get(), bytes) && ::fchmod(fd.get(), old ? old->st_mode & 07777 : NewFileMode()) == 0;
+  bool ok = WriteAll(fd.get(), bytes) &&
+            ::fchmod(fd.get(), old ? old->st_mode & 07777 : NewFileMode()) == 0;
   if (ok && old && (old->st_uid != ::geteuid() || old->st_gid != ::getegid()))
     (void)::fchown(fd.get(), old->st_uid, old->st_gid);  // only root may; the bytes matter more
   // rename() replaces the file in one step: a reader or a killed writer never sees it half

@@ -22,6 +22,8 @@ void QtUi::SetMousePointer(MousePointer pointer) {
     QApplication::restoreOverrideCursor();
 }
 
-void QtUi::DoEvents() { QCoreApplication::processEvents(); }
+void QtUi::DoEvents() {
+  QCoreApplication::processEvents();
+}
 
 }  // namespace lanvik::platform

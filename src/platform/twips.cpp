@@ -16,8 +16,12 @@ double Dpi() {
 
 }  // namespace
 
-int TwipsToPixels(int twips) { return static_cast<int>(std::lround(twips * Dpi() / 1440.0)); }
-int PixelsToTwips(int pixels) { return static_cast<int>(std::lround(pixels * 1440.0 / Dpi())); }
+int TwipsToPixels(int twips) {
+  return static_cast<int>(std::lround(twips * Dpi() / 1440.0));
+}
+int PixelsToTwips(int pixels) {
+  return static_cast<int>(std::lround(pixels * 1440.0 / Dpi()));
+}
 
 void Place(QWidget* control, int left, int top, int width, int height) {
   control->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width),

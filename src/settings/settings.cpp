@@ -12,7 +12,9 @@ QString ListKey(int position) {
   return digits.right(2);
 }
 
-QString Quoted(QStringView value) { return u'"' + value.toString() + u'"'; }
+QString Quoted(QStringView value) {
+  return u'"' + value.toString() + u'"';
+}
 
 double ReadNumber(QStringView text) {
   // a plain conversion would also take hexadecimal, "inf" and "nan": only a plain decimal number
@@ -50,7 +52,9 @@ platform::BoxState ReadBoxState(QStringView text) {
   return platform::BoxState::Unchecked;
 }
 
-QString BoxStateText(platform::BoxState state) { return QString::number(static_cast<int>(state)); }
+QString BoxStateText(platform::BoxState state) {
+  return QString::number(static_cast<int>(state));
+}
 
 QString InProgramDir(const QString& programDir, QStringView fileName) {
   QString path = programDir;

@@ -63,14 +63,17 @@ class MainWindowTest : public ::testing::Test {
 TEST_F(MainWindowTest, FirstStartWritesTheSettingsFile) {
   MainWindow& w = Start();
   const QByteArray d = dir.path().toUtf8();
-  EXPECT_EQ(Ini(), "[COMMON]\nTOP=0\nLEFT=0\nWIDTH=4140\nOUTFILE=\"" + d + "/LVKTMP.TXT\"\nERRFILE=\"" +
-                       d + "/LVKERR.TXT\"\nEDITOR=\"NOTEPAD.EXE\"\n");
+  EXPECT_EQ(Ini(), "[COMMON]\nTOP=0\nLEFT=0\nWIDTH=4140\nOUTFILE=\"" + d +
+                       "/LVKTMP.TXT\"\nERRFILE=\"" + d + "/LVKERR.TXT\"\nEDITOR=\"NOTEPAD.EXE\"\n");
   EXPECT_EQ(globals.IniPath, Path("LANVIK.INI"));
-  EXPECT_EQ(Frame(), QRect(0, 0, 3990, 2775)) << "top-left, designed width, height 2770 in whole pixels";
+  EXPECT_EQ(Frame(), QRect(0, 0, 3990, 2775))
+      << "top-left, designed width, height 2770 in whole pixels";
   EXPECT_EQ(w.cboExec->ListCount(), 0);
   EXPECT_EQ(w.windowTitle(), u"Lanvik 1.00");
-  EXPECT_EQ(w.chkStdOut->toolTip(), QStringLiteral("出力結果を") + dir.path() + QStringLiteral("/LVKTMP.TXTに出力"));
-  EXPECT_EQ(w.chkStdErr->toolTip(), QStringLiteral("出力結果を") + dir.path() + QStringLiteral("/LVKERR.TXTに出力"));
+  EXPECT_EQ(w.chkStdOut->toolTip(),
+            QStringLiteral("出力結果を") + dir.path() + QStringLiteral("/LVKTMP.TXTに出力"));
+  EXPECT_EQ(w.chkStdErr->toolTip(),
+            QStringLiteral("出力結果を") + dir.path() + QStringLiteral("/LVKERR.TXTに出力"));
   EXPECT_EQ(w.chkView->toolTip(), QStringLiteral("出力結果をNOTEPAD.EXEで表示"));
   EXPECT_FALSE(w.chkView->isEnabled());
   EXPECT_TRUE(w.cmdGo->isDefault());
@@ -91,8 +94,11 @@ struct VersionCase {
 };
 
 TEST(Caption, ShowsTheVersionWithTwoDecimals) {
-  const VersionCase cases[] = {{{1, 0, 0}, "1.00"}, {{2, 3, 5}, "2.35"}, {{1, 2, 15}, "1.35"},
-                               {{0, 0, 7}, "0.07"}, {{3, 12, 0}, "4.20"}};
+  const VersionCase cases[] = {{{1, 0, 0}, "1.00"},
+                               {{2, 3, 5}, "2.35"},
+                               {{1, 2, 15}, "1.35"},
+                               {{0, 0, 7}, "0.07"},
+                               {{3, 12, 0}, "4.20"}};
   for (const VersionCase& c : cases) EXPECT_EQ(VersionText(c.version), QString::fromUtf8(c.text));
 }
 
@@ -114,15 +120,18 @@ TEST_F(MainWindowTest, ControlsHaveTheirCaptionsFontsAndToolTips) {
       {w.cmdExec, QStringLiteral("追加（&A）"), QStringLiteral("リストに実行ファイル名を追加"), 0},
       {w.cmdModify, QStringLiteral("修正(&M)"), QStringLiteral("実行ファイル名の修正"), 0},
       {w.cboExec, QString(), QString(), 11.25},
-      {w.chkDos, QStringLiteral("COM"), QStringLiteral("COMMAND.COM経由で実行するときにはチェックをする"), 9.75},
+      {w.chkDos, QStringLiteral("COM"),
+       QStringLiteral("COMMAND.COM経由で実行するときにはチェックをする"), 9.75},
       {w.chkStdOut, QStringLiteral("STD"), w.chkStdOut->toolTip(), 9.75},
       {w.chkStdErr, QStringLiteral("ERR"), w.chkStdErr->toolTip(), 9.75},
       {w.chkView, QStringLiteral("View"), w.chkView->toolTip(), 9.75},
       {w.chkLFN, QStringLiteral("LFN"), QStringLiteral("ロングファイルネームを使う"), 0},
       {w.Label2, QStringLiteral("オプション"), QStringLiteral("コマンドのオプションを指定"), 9.75},
-      {w.cmdOption, QStringLiteral("参照（&O）"), QStringLiteral("オプション文字列の後ろに選択したファイル名を入れる"), 0},
+      {w.cmdOption, QStringLiteral("参照（&O）"),
+       QStringLiteral("オプション文字列の後ろに選択したファイル名を入れる"), 0},
       {w.cboOption, QString(), QString(), 11.25},
-      {w.cmdGo, QStringLiteral("実行(&G)"), QStringLiteral("実行ファイルにオプションをつけて実行"), 0},
+      {w.cmdGo, QStringLiteral("実行(&G)"), QStringLiteral("実行ファイルにオプションをつけて実行"),
+       0},
       {w.cmdSet, QStringLiteral("設定（&S）"), QStringLiteral("各種設定を行う"), 0},
       {w.cmdQuit, QStringLiteral("終了（&Q）"), QStringLiteral("終了"), 0},
   };
@@ -169,9 +178,12 @@ struct GeometryCase {
   QRect expected;     // top-left and width; the height is always 2770
 };
 
-void PrintTo(const GeometryCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const GeometryCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
-class RestoredGeometry : public MainWindowTest, public ::testing::WithParamInterface<GeometryCase> {};
+class RestoredGeometry : public MainWindowTest,
+                         public ::testing::WithParamInterface<GeometryCase> {};
 
 TEST_P(RestoredGeometry, IsClampedToTheScreen) {
   WriteBytes(Path("LANVIK.INI"), "[COMMON]\n" + GetParam().stored);
@@ -191,7 +203,9 @@ const GeometryCase kGeometries[] = {
     {"MissingWidthBecomesTheMinimum", "TOP=150\nLEFT=150\n", {150, 150, 3900, 0}},
     {"TextThatIsNoNumberIsZero", "TOP=abc\nLEFT=x1\nWIDTH=x5000\n", {0, 0, 3900, 0}},
     {"QuotesAreStrippedOnRead", "TOP=\"150\"\nLEFT=0\nWIDTH=\"4995\"\n", {0, 150, 4995, 0}},
-    {"LongValueIsCutToNineCharacters", "TOP=0000001500\nLEFT=0\nWIDTH=00000450000\n", {0, 150, 4500, 0}},
+    {"LongValueIsCutToNineCharacters",
+     "TOP=0000001500\nLEFT=0\nWIDTH=00000450000\n",
+     {0, 150, 4500, 0}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, RestoredGeometry, ::testing::ValuesIn(kGeometries),
@@ -243,7 +257,8 @@ TEST_F(MainWindowTest, CloseBoxStoresNothing) {
 }
 
 TEST_F(MainWindowTest, EnterAndTheAccessKeyPressTheRunButton) {
-  const QString script = test::WriteScript(dir.path(), QStringLiteral("mark.sh"), "echo \"$1\" >> \"$0.log\"\n");
+  const QString script =
+      test::WriteScript(dir.path(), QStringLiteral("mark.sh"), "echo \"$1\" >> \"$0.log\"\n");
   WriteBytes(Path("LANVIK.INI"), "[COMMON]\n00=\"" + script.toUtf8() + "\"\n");
   MainWindow& w = Start();
   w.cboOption->setText(QStringLiteral("typed"));
@@ -264,7 +279,8 @@ TEST_F(MainWindowTest, EnterAndTheAccessKeyPressTheRunButton) {
 }
 
 TEST_F(MainWindowTest, RunButtonRunsTheSelectedExecutableWithTheOptionText) {
-  const QString script = test::WriteScript(dir.path(), QStringLiteral("echo.sh"), "echo \"[$*]\"\n");
+  const QString script =
+      test::WriteScript(dir.path(), QStringLiteral("echo.sh"), "echo \"[$*]\"\n");
   WriteBytes(Path("LANVIK.INI"), "[COMMON]\n00=\"" + script.toUtf8() + "\"\n");
   MainWindow& w = Start();
   w.chkStdOut->setValue(BoxState::Checked);

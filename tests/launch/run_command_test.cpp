@@ -110,8 +110,9 @@ TEST_F(Run, StoresTheFiveFlagsThenRedirectsBothStreams) {
   const RunOutcome r = Go(request);
 
   EXPECT_TRUE(r.launched);
-  EXPECT_EQ(ReadBytes(iniPath), "[" + script.toUtf8() +
-                                    "]\nDOS=\"0\"\nSTDOUT=\"1\"\nSTDERR=\"1\"\nVIEW=\"2\"\nLFN=\"1\"\n");
+  EXPECT_EQ(
+      ReadBytes(iniPath),
+      "[" + script.toUtf8() + "]\nDOS=\"0\"\nSTDOUT=\"1\"\nSTDERR=\"1\"\nVIEW=\"2\"\nLFN=\"1\"\n");
   EXPECT_EQ(ReadBytes(Path(QStringLiteral("LVKTMP.TXT"))), "out -v x\n");
   EXPECT_EQ(ReadBytes(Path(QStringLiteral("LVKERR.TXT"))), "err\n");
   EXPECT_EQ(r.outPath, Path(QStringLiteral("LVKTMP.TXT")));
@@ -126,7 +127,8 @@ TEST_F(Run, StoresTheFiveFlagsThenRedirectsBothStreams) {
 }
 
 TEST_F(Run, ResultPathsComeFromTheSettingsFile) {
-  settings.WriteQuoted(settings::kCommon, settings::key::kOutFile, Path(QStringLiteral("my out.txt")));
+  settings.WriteQuoted(settings::kCommon, settings::key::kOutFile,
+                       Path(QStringLiteral("my out.txt")));
   const RunOutcome r = Go(Request(Script("out.sh", "echo hi\n"), Set, Unset));
   EXPECT_TRUE(r.launched);
   EXPECT_EQ(ReadBytes(Path(QStringLiteral("my out.txt"))), "hi\n");
@@ -143,7 +145,9 @@ struct LineCase {
   const char* history;
 };
 
-void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LineCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const LineCase kLines[] = {
     {"Direct", "cc", "-o x", Unset, "cc -o x", ShowStyle::Normal, "-o x"},
@@ -207,8 +211,8 @@ TEST_F(Run, ErrorFileThatCannotBeCreatedClosesTheOutputFile) {
                        Path(QStringLiteral("no-such-folder/err.txt")));
   const RunOutcome r = Go(Request(Script("x.sh", "true\n"), Set, Set));
   EXPECT_FALSE(r.launched);
-  EXPECT_EQ(ui.messages,
-            std::vector{Path(QStringLiteral("no-such-folder/err.txt")) + QStringLiteral("を作成できませんでした")});
+  EXPECT_EQ(ui.messages, std::vector{Path(QStringLiteral("no-such-folder/err.txt")) +
+                                     QStringLiteral("を作成できませんでした")});
   EXPECT_TRUE(QFile::exists(Path(QStringLiteral("LVKTMP.TXT"))));
   EXPECT_EQ(QFile(Path(QStringLiteral("LVKTMP.TXT"))).size(), 0);
   EXPECT_EQ(os.closed.size(), 1u);
@@ -220,7 +224,8 @@ TEST_F(Run, StandardHandleThatCannotBeSetStopsBeforeTheLaunch) {
   os.refuseStdHandles = true;
   const RunOutcome r = Go(Request(Script("x.sh", "true\n"), Unset, Set));
   EXPECT_FALSE(r.launched);
-  EXPECT_EQ(ui.messages, std::vector{Path(QStringLiteral("LVKERR.TXT")) + QStringLiteral("のエラーです")});
+  EXPECT_EQ(ui.messages,
+            std::vector{Path(QStringLiteral("LVKERR.TXT")) + QStringLiteral("のエラーです")});
   EXPECT_EQ(os.closed.size(), 1u);
   EXPECT_TRUE(os.launches.empty());
 }

@@ -27,9 +27,13 @@ struct SplitCase {
   bool open;
 };
 
-void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SplitCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
-QString S(const char* s) { return QString::fromUtf8(s); }
+QString S(const char* s) {
+  return QString::fromUtf8(s);
+}
 
 const SplitCase kSplits[] = {
     {"Words", "prog a  b", {S("prog"), S("a"), S("b")}, false},
@@ -37,7 +41,9 @@ const SplitCase kSplits[] = {
     {"TrailingBlankAddsNothing", "prog ", {S("prog")}, false},
     {"ThreeQuotesAreOneQuote", "echo \"\"\"x\"\"\"", {S("echo"), S("\"x\"")}, false},
     {"QuoteLeftOpen", "prog \"a b", {S("prog"), S("a b")}, true},
-    {"ShellRunsTheRest", "COMMAND.COM /C ls -l | wc", {S("/bin/sh"), S("-c"), S("ls -l | wc")},
+    {"ShellRunsTheRest",
+     "COMMAND.COM /C ls -l | wc",
+     {S("/bin/sh"), S("-c"), S("ls -l | wc")},
      false},
     {"ShellLetterCaseIgnored", "command.com /c x \"y", {S("/bin/sh"), S("-c"), S("x \"y")}, false},
     {"ShellNeedsBothWords", "COMMAND.COM /Cx", {S("COMMAND.COM"), S("/Cx")}, false},
@@ -131,7 +137,9 @@ struct FailedLaunch {
   int error;         // whose description the launch reports; 0: any
 };
 
-void PrintTo(const FailedLaunch& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FailedLaunch& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class LaunchFailure : public Processes, public ::testing::WithParamInterface<FailedLaunch> {};
 

@@ -41,13 +41,17 @@ QByteArray Unescape(const QString& text) {
       continue;
     }
     const char c = s[++i];
-    if (c == 'r') out.append('\r');
-    else if (c == 'n') out.append('\n');
-    else if (c == 't') out.append('\t');
+    if (c == 'r')
+      out.append('\r');
+    else if (c == 'n')
+      out.append('\n');
+    else if (c == 't')
+      out.append('\t');
     else if (c == 'x') {
       out.append(static_cast<char>(s.mid(i + 1, 2).toInt(nullptr, 16)));
       i += 2;
-    } else out.append(c);
+    } else
+      out.append(c);
   }
   return out;
 }
@@ -82,9 +86,13 @@ std::vector<ReadCase> LoadCases() {
   return cases;
 }
 
-QString FromCp932(const QByteArray& bytes) { return Decode(bytes, FileEncoding::Cp932); }
+QString FromCp932(const QByteArray& bytes) {
+  return Decode(bytes, FileEncoding::Cp932);
+}
 
-void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReadCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ObservedRead : public ::testing::TestWithParam<ReadCase> {
  protected:
@@ -98,9 +106,9 @@ TEST_P(ObservedRead, MatchesTheWindowsProfileFunctions) {
   for (const ReadOp& op : c.ops) {
     SCOPED_TRACE("section '" + op.section.toStdString() + "' key '" + op.key.toStdString() + "'");
     QString buffer = QStringLiteral("left over");
-    const int ret = GetPrivateProfileString(FromCp932(op.section), FromCp932(op.key),
-                                            op.nullDefault ? QStringView() : FromCp932(op.defaultValue),
-                                            buffer, op.size, path);
+    const int ret = GetPrivateProfileString(
+        FromCp932(op.section), FromCp932(op.key),
+        op.nullDefault ? QStringView() : FromCp932(op.defaultValue), buffer, op.size, path);
     // The reference counts bytes of its code page; Lanvik counts characters.
     const QString expected = FromCp932(op.buf);
     EXPECT_EQ(ret, expected.toUcs4().size());
@@ -115,7 +123,9 @@ TEST_P(ObservedRead, MatchesTheWindowsProfileFunctions) {
 INSTANTIATE_TEST_SUITE_P(Reference, ObservedRead, ::testing::ValuesIn(LoadCases()),
                          [](const auto& info) { return info.param.name; });
 
-TEST(ObservedReadData, IsThere) { EXPECT_EQ(LoadCases().size(), 46u); }
+TEST(ObservedReadData, IsThere) {
+  EXPECT_EQ(LoadCases().size(), 46u);
+}
 
 // What the observations leave out.
 class ProfileRead : public ::testing::Test {

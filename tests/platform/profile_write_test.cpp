@@ -27,10 +27,16 @@ struct WriteCase {
   QByteArray expected;  // the file afterwards
 };
 
-void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WriteCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
-QByteArray B(const char* s) { return QByteArray(s); }
-QString S(const char* s) { return QString::fromUtf8(s); }
+QByteArray B(const char* s) {
+  return QByteArray(s);
+}
+QString S(const char* s) {
+  return QString::fromUtf8(s);
+}
 
 const WriteCase kWrites[] = {
     {"NewFileGetsLf", B(kNoFile), S("S"), S("K"), S("\"v\""), 1, B("[S]\nK=\"v\"\n")},
@@ -40,8 +46,7 @@ const WriteCase kWrites[] = {
      B("[A]\nX=1\nK=v\n\n[B]\nY=2\n")},
     {"NewKeyAfterCommentsToo", B("[A]\nX=1\n; note\n\n"), S("A"), S("K"), S("v"), 1,
      B("[A]\nX=1\n; note\nK=v\n\n")},
-    {"NewKeyInHeaderOnlySection", B("[S]\n[T]\n"), S("S"), S("K"), S("v"), 1,
-     B("[S]\nK=v\n[T]\n")},
+    {"NewKeyInHeaderOnlySection", B("[S]\n[T]\n"), S("S"), S("K"), S("v"), 1, B("[S]\nK=v\n[T]\n")},
     {"NewSectionAtEndWithFilesLineEnds", B("[A]\r\nX=1\r\n"), S("B"), S("K"), S("v"), 1,
      B("[A]\r\nX=1\r\n\r\n[B]\r\nK=v\r\n")},
     {"NewSectionAfterBlankLastLine", B("[A]\nX=1\n\n"), S("B"), S("K"), S("v"), 1,
@@ -53,10 +58,8 @@ const WriteCase kWrites[] = {
     {"LoneCrLineEnds", B("[S]\rK=1\r"), S("S"), S("J"), S("2"), 1, B("[S]\rK=1\rJ=2\r")},
     {"FirstOfTwoEqualSections", B("[S]\nK=1\n[s]\nK=2\n"), S("S"), S("K"), S("3"), 1,
      B("[S]\nK=3\n[s]\nK=2\n")},
-    {"FirstOfTwoEqualKeys", B("[S]\nK=1\nk=2\n"), S("S"), S("K"), S("3"), 1,
-     B("[S]\nK=3\nk=2\n")},
-    {"KeysBeforeFirstHeaderStay", B("K=1\n[S]\n"), S("S"), S("K"), S("2"), 1,
-     B("K=1\n[S]\nK=2\n")},
+    {"FirstOfTwoEqualKeys", B("[S]\nK=1\nk=2\n"), S("S"), S("K"), S("3"), 1, B("[S]\nK=3\nk=2\n")},
+    {"KeysBeforeFirstHeaderStay", B("K=1\n[S]\n"), S("S"), S("K"), S("2"), 1, B("K=1\n[S]\nK=2\n")},
     {"SectionWithBracket", B(kNoFile), S("a]b"), S("K"), S("v"), 1, B("[a]b]\nK=v\n")},
     {"QuotedExecutableSection", B("[COMMON]\nTOP=0\n"), S("\"/opt/my tools/cc\" -a"), S("DOS"),
      S("\"0\""), 1, B("[COMMON]\nTOP=0\n\n[\"/opt/my tools/cc\" -a]\nDOS=\"0\"\n")},
@@ -73,7 +76,8 @@ const WriteCase kWrites[] = {
     {"RefusesLineBreakInSection", B("[S]\n"), S("S]\n[X"), S("K"), S("v"), 0, B("[S]\n")},
     {"RefusesLineBreakInKey", B("[S]\n"), S("S"), S("K\r"), S("v"), 0, B("[S]\n")},
     {"RefusesLineBreakInValue", B("[S]\n"), S("S"), S("K"), S("v\n[X]"), 0, B("[S]\n")},
-    {"RefusesNulInValue", B("[S]\n"), S("S"), S("K"), QStringView(u"a\0b", 3).toString(), 0, B("[S]\n")},
+    {"RefusesNulInValue", B("[S]\n"), S("S"), S("K"), QStringView(u"a\0b", 3).toString(), 0,
+     B("[S]\n")},
     {"RefusesEmptySection", B("[S]\n"), S(""), S("K"), S("v"), 0, B("[S]\n")},
     {"RefusesBlankSection", B("[S]\n"), S("  "), S("K"), S("v"), 0, B("[S]\n")},
     {"RefusesEmptyKey", B("[S]\n"), S("S"), S(""), S("v"), 0, B("[S]\n")},
@@ -125,7 +129,8 @@ TEST_F(ProfileFile, KeepsPermissionsAndLeavesNoTemporaryFile) {
   ::chmod(QFile::encodeName(path).constData(), 0640);
   ASSERT_EQ(WritePrivateProfileString(u"S", u"K", u"2", path), 1);
   EXPECT_EQ(Stat().st_mode & 07777, 0640u);
-  EXPECT_EQ(Files(), (QStringList{QStringLiteral("LANVIK.INI"), QStringLiteral("LANVIK.INI.lock")}));
+  EXPECT_EQ(Files(),
+            (QStringList{QStringLiteral("LANVIK.INI"), QStringLiteral("LANVIK.INI.lock")}));
 }
 
 TEST_F(ProfileFile, ReplacesTheFileRatherThanRewritingIt) {

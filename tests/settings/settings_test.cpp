@@ -16,16 +16,25 @@ struct NumberCase {
   double value;
 };
 
-void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const NumberCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const NumberCase kNumbers[] = {
-    {"Plain", u"1500", 1500},         {"LeadingBlanks", u"   42", 42},
-    {"LeadingTab", u"\t7", 7},        {"Negative", u"-300", -300},
-    {"TrailingText", u"12abc", 12},   {"Fraction", u"2.5", 2.5},
-    {"NoNumber", u"abc", 0},          {"Empty", u"", 0},
-    {"SignOnly", u"-", 0},            {"Hexadecimal", u"0x1F", 0},
-    {"Infinity", u"inf", 0},          {"Exponent", u"1e3", 1000},
-    {"ExponentWithoutDigits", u"5e", 5}, {"FullWidthDigits", u"１２", 0},
+    {"Plain", u"1500", 1500},
+    {"LeadingBlanks", u"   42", 42},
+    {"LeadingTab", u"\t7", 7},
+    {"Negative", u"-300", -300},
+    {"TrailingText", u"12abc", 12},
+    {"Fraction", u"2.5", 2.5},
+    {"NoNumber", u"abc", 0},
+    {"Empty", u"", 0},
+    {"SignOnly", u"-", 0},
+    {"Hexadecimal", u"0x1F", 0},
+    {"Infinity", u"inf", 0},
+    {"Exponent", u"1e3", 1000},
+    {"ExponentWithoutDigits", u"5e", 5},
+    {"FullWidthDigits", u"１２", 0},
     {"Huge", u"1e999", 0},
 };
 

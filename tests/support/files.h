@@ -16,7 +16,9 @@ QString WriteScript(const QString& dir, const QString& name, const QByteArray& b
 }  // namespace lanvik::test
 
 // Readable failures for Qt's strings.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os) {
+  *os << '"' << s.toStdString() << '"';
+}
 inline void PrintTo(const QByteArray& b, std::ostream* os) {
   *os << '"' << b.toPercentEncoding(" \"=[];:/.-_").toStdString() << '"';
 }
