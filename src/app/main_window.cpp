@@ -1,7 +1,9 @@
 #include "app/main_window.h"
 
+#include "platform/constants.h"
 #include "platform/twips.h"
 #include "settings/keys.h"
+#include "text/command_text.h"
 #include "texts.h"
 
 #include <QCloseEvent>
@@ -108,6 +110,11 @@ void MainWindow::CreateControls() {
   platform::SetFrameHeight(this, 2370);
 
   connect(cboExec, &platform::DropDownList::Click, this, &MainWindow::LoadExecutable);
+  connect(chkStdOut, &platform::CheckBox::Click, this, &MainWindow::chkStdOut_Click);
+  connect(chkStdErr, &platform::CheckBox::Click, this, &MainWindow::chkStdErr_Click);
+  connect(chkView, &platform::CheckBox::Click, this, &MainWindow::chkView_Click);
+  connect(chkLFN, &platform::CheckBox::Click, this, &MainWindow::chkLFN_Click);
+  connect(cboOption, &platform::EditCombo::Change, this, &MainWindow::cboOption_Change);
   connect(cmdGo, &QPushButton::clicked, this, &MainWindow::cmdGo_Click);
   connect(cmdQuit, &QPushButton::clicked, this, &MainWindow::cmdQuit_Click);
 }
@@ -264,9 +271,80 @@ void MainWindow::cmdQuit_Click() {
 
 void MainWindow::LoadExecutable() {
   if (globals_.ListMode == settings::ListModes::Nop) return;
+  const QString exec = cboExec->text();
+
+  if (settings_.Read(exec, key::kOptDir, u"").isEmpty())
+    settings_.WriteQuoted(exec, key::kOptDir, platform::kRootFolder);
+
+  const QString dos = settings_.Read(exec, key::kDos, u"");
+  if (!dos.isEmpty()) {
+    SetBoxFromFile(chkDos, dos, nullptr);
+    SetBoxFromFile(chkStdOut, settings_.Read(exec, key::kStdOut, u"0"), &MainWindow::chkStdOut_Click);
+    SetBoxFromFile(chkStdErr, settings_.Read(exec, key::kStdErr, u"0"), &MainWindow::chkStdErr_Click);
+    SetBoxFromFile(chkView, settings_.Read(exec, key::kView, u"1"), &MainWindow::chkView_Click);
+    // Each executable keeps its own long-name choice: LFN is stored at every change and run.
+    const QString lfn = settings_.Read(exec, key::kLfn, u"");
+    if (!lfn.isEmpty()) SetBoxFromFile(chkLFN, lfn, &MainWindow::chkLFN_Click);
+  } else {
+    const QString zero = settings::BoxStateText(BoxState::Unchecked);
+    settings_.WriteQuoted(exec, key::kDos, zero);
+    chkDos->setValue(BoxState::Unchecked);
+    settings_.WriteQuoted(exec, key::kStdOut, zero);
+    chkStdOut->setValue(BoxState::Unchecked);
+    settings_.WriteQuoted(exec, key::kStdErr, zero);
+    chkStdErr->setValue(BoxState::Unchecked);
+    settings_.WriteQuoted(exec, key::kView, zero);
+    chkView->setValue(BoxState::Unchecked);
+    settings_.WriteQuoted(exec, key::kLfn, zero);
+  }
+  UpdateViewEnabled();
+  addExecPickerFolder_ = text::GetCommandDir(exec);
+
+  cboOption->Clear();
+  bool found = false;
+  for (int j = 0; j < settings::kOptionKeysRead; ++j) {
+    const QString option = settings_.Read(exec, settings::ListKey(j), u"");
+    if (option.isEmpty()) continue;
+    cboOption->InsertItem(option);
+    if (!found) cboOption->setText(option);
+    found = true;
+  }
+  if (!found) cboOption->setText(QStringLiteral(" "));
+
   cboExec->setToolTip(cboExec->text());
   cboOption->setToolTip(cboOption->text());
 }
+
+// Setting a box runs its click handler when the state changes, which stores the state back. A
+// stored text that is not a state's own digit (a "7", say) is stored back as the state shown
+// even when the box did not change.
+void MainWindow::SetBoxFromFile(platform::CheckBox* box, QStringView text,
+                                void (MainWindow::*handler)()) {
+  const BoxState state = settings::ReadBoxState(text);
+  const bool changes = box->value() != state;
+  box->setValue(state);
+  if (!changes && handler && text != settings::BoxStateText(state)) (this->*handler)();
+}
+
+void MainWindow::chkStdOut_Click() {
+  settings_.WriteQuoted(cboExec->text(), key::kStdOut, settings::BoxStateText(chkStdOut->value()));
+  UpdateViewEnabled();
+}
+
+void MainWindow::chkStdErr_Click() {
+  settings_.WriteQuoted(cboExec->text(), key::kStdErr, settings::BoxStateText(chkStdErr->value()));
+  UpdateViewEnabled();
+}
+
+void MainWindow::chkView_Click() {
+  settings_.WriteQuoted(cboExec->text(), key::kView, settings::BoxStateText(chkView->value()));
+}
+
+void MainWindow::chkLFN_Click() {
+  settings_.WriteQuoted(cboExec->text(), key::kLfn, settings::BoxStateText(chkLFN->value()));
+}
+
+void MainWindow::cboOption_Change() { cboOption->setToolTip(cboOption->text()); }
 
 launch::RunRequest MainWindow::CurrentRun() const {
   return {cboExec->text(),    cboOption->text(), chkDos->value(), chkStdOut->value(),

@@ -52,6 +52,8 @@ class MainWindow : public QWidget {
   QPushButton* cmdQuit;
 
   void UpdateViewEnabled();
+  // Where the executable entry dialog's picker opens next.
+  [[nodiscard]] const QString& addExecPickerFolder() const { return addExecPickerFolder_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -69,6 +71,12 @@ class MainWindow : public QWidget {
   void KeepOuterWidthWhenTheFrameChanges();
 
   void LoadExecutable();
+  void SetBoxFromFile(platform::CheckBox* box, QStringView text, void (MainWindow::*handler)());
+  void chkStdOut_Click();
+  void chkStdErr_Click();
+  void chkView_Click();
+  void chkLFN_Click();
+  void cboOption_Change();
   void cmdGo_Click();
   void cmdQuit_Click();
   // Result viewing and the history update follow every launched run, in that order.
@@ -81,6 +89,8 @@ class MainWindow : public QWidget {
   settings::Globals& globals_;
   Services services_;
   settings::Settings settings_;
+  // The folder in which the entry dialog's picker opens; every selection sets it.
+  QString addExecPickerFolder_;
   bool resizing_ = false;
   int frameExtent_ = 0;  // the frame's width as last seen, in pixels
 };

@@ -1,0 +1,105 @@
+#include "text/command_text.h"
+#include "support/files.h"
+
+#include <gtest/gtest.h>
+
+namespace lanvik::text {
+namespace {
+
+struct DirCase {
+  const char* name;
+  const char* text;
+  char separator;
+  const char* fallback;
+  const char* folder;
+};
+
+void PrintTo(const DirCase& c, std::ostream* os) { *os << c.name; }
+
+const DirCase kDirs[] = {
+    // The Windows form.
+    {"WinProgramWithArguments", "C:\\TOOLS\\CC.EXE -I C:\\INC\\ X.C", '\\', "C:\\", "C:\\TOOLS\\"},
+    {"WinQuotedWithBlanks", "\"C:\\My Tools\\cc.exe\" -o a.exe", '\\', "C:\\", "C:\\My Tools\\"},
+    {"WinQuotedAlone", "\"C:\\My Tools\\cc.exe\"", '\\', "C:\\", "C:\\My Tools\\"},
+    {"WinBareName", "CC.EXE", '\\', "C:\\", "C:\\"},
+    {"WinEmpty", "", '\\', "C:\\", "C:\\"},
+    // Here.
+    {"ProgramWithArguments", "/usr/bin/cc -I /opt/inc/ x.c", '/', "/", "/usr/bin/"},
+    {"QuotedWithBlanks", "\"/home/u/My Tools/cc\" -o a", '/', "/", "/home/u/My Tools/"},
+    {"QuotedWithoutClosingQuoteBeforeABlank", "\"/a b/c\"-x /d/e", '/', "/", "/a b/c\"-x /d/"},
+    {"QuoteThenBlankFirst", "\" /x/y\"", '/', "/", " /x/"},
+    {"BareName", "cc -o x", '/', "/", "/"},
+    {"LeadingBlankScansEverything", " cc /opt/x/y", '/', "/", " cc /opt/x/"},
+    {"FolderItself", "/usr/bin/", '/', "/", "/usr/bin/"},
+    {"Empty", "", '/', "/", "/"},
+    {"LoneQuote", "\"", '/', "/", "/"},
+    {"TwoQuotes", "\"\"", '/', "/", "/"},
+    {"RootProgram", "/cc", '/', "/", "/"},
+};
+
+class CommandDir : public ::testing::TestWithParam<DirCase> {};
+
+TEST_P(CommandDir, IsTheProgramsFolder) {
+  const DirCase& c = GetParam();
+  EXPECT_EQ(GetCommandDir(QString::fromUtf8(c.text), QChar::fromLatin1(c.separator),
+                          QString::fromUtf8(c.fallback)),
+            QString::fromUtf8(c.folder));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CommandDir, ::testing::ValuesIn(kDirs),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandDirDefaults, AreThePlatformsSeparatorAndRoot) {
+  EXPECT_EQ(GetCommandDir(u"/usr/bin/cc -x"), u"/usr/bin/");
+  EXPECT_EQ(GetCommandDir(u"cc"), u"/");
+}
+
+struct SplitCase {
+  const char* name;
+  QStringView text;
+  SplitMode mode;
+  short max;
+  QStringList fields;  // parts[1] to parts[count]
+};
+
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+
+QString S(const char* s) { return QString::fromUtf8(s); }
+
+const SplitCase kSplits[] = {
+    {"TwoFields", u"A|B", SplitMode::KeepEmpty, 2000, {S("A"), S("B")}},
+    {"LeadingSeparatorKeepsEmpty", u"|A", SplitMode::KeepEmpty, 2000, {S(""), S("A")}},
+    {"LeadingSeparatorSkipped", u"|A", SplitMode::SkipEmpty, 2000, {S("A")}},
+    {"TwoInARowKeepEmpty", u"A||B", SplitMode::KeepEmpty, 2000, {S("A"), S(""), S("B")}},
+    {"TwoInARowSkipped", u"A||B", SplitMode::SkipEmpty, 2000, {S("A"), S("B")}},
+    {"TrailingSeparatorGivesNoField", u"A|B|", SplitMode::KeepEmpty, 2000, {S("A"), S("B")}},
+    {"Empty", u"", SplitMode::KeepEmpty, 2000, {}},
+    {"NoSeparator", u"abc", SplitMode::KeepEmpty, 2000, {S("abc")}},
+    {"MaxDropsTheRest", u"A|B|C|D", SplitMode::KeepEmpty, 2, {S("A"), S("B")}},
+    {"MaxZero", u"A|B", SplitMode::KeepEmpty, 0, {}},
+};
+
+class Split : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(Split, GivesTheFieldsAndKeepsTheWholeText) {
+  const SplitCase& c = GetParam();
+  const SplitResult r = SplitText(c.text, u'|', c.mode, c.max);
+  EXPECT_EQ(r.count, c.fields.size());
+  EXPECT_EQ(r.parts.size(), c.max + 1);
+  EXPECT_EQ(r.parts.value(0), c.text.toString());
+  EXPECT_EQ(r.parts.mid(1, r.count), c.fields);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Split, ::testing::ValuesIn(kSplits),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SplitNul, TakesApartAMultiFileAnswer) {
+  const QString answer = QStringLiteral("/home/u") + QChar(u'\0') + QStringLiteral("a b.txt") +
+                         QChar(u'\0') + QStringLiteral("c.txt");
+  const SplitResult r = SplitText(answer, QChar(u'\0'), SplitMode::KeepEmpty, 2000);
+  EXPECT_EQ(r.count, 3);
+  EXPECT_EQ(r.parts.mid(1, 3), (QStringList{S("/home/u"), S("a b.txt"), S("c.txt")}));
+}
+
+}  // namespace
+}  // namespace lanvik::text
