@@ -279,8 +279,10 @@ void MainWindow::LoadExecutable() {
   const QString dos = settings_.Read(exec, key::kDos, u"");
   if (!dos.isEmpty()) {
     SetBoxFromFile(chkDos, dos, nullptr);
-    SetBoxFromFile(chkStdOut, settings_.Read(exec, key::kStdOut, u"0"), &MainWindow::chkStdOut_Click);
-    SetBoxFromFile(chkStdErr, settings_.Read(exec, key::kStdErr, u"0"), &MainWindow::chkStdErr_Click);
+    SetBoxFromFile(chkStdOut, settings_.Read(exec, key::kStdOut, u"0"),
+                   &MainWindow::chkStdOut_Click);
+    SetBoxFromFile(chkStdErr, settings_.Read(exec, key::kStdErr, u"0"),
+                   &MainWindow::chkStdErr_Click);
     SetBoxFromFile(chkView, settings_.Read(exec, key::kView, u"1"), &MainWindow::chkView_Click);
     // Each executable keeps its own long-name choice: LFN is stored at every change and run.
     const QString lfn = settings_.Read(exec, key::kLfn, u"");
@@ -344,7 +346,9 @@ void MainWindow::chkLFN_Click() {
   settings_.WriteQuoted(cboExec->text(), key::kLfn, settings::BoxStateText(chkLFN->value()));
 }
 
-void MainWindow::cboOption_Change() { cboOption->setToolTip(cboOption->text()); }
+void MainWindow::cboOption_Change() {
+  cboOption->setToolTip(cboOption->text());
+}
 
 launch::RunRequest MainWindow::CurrentRun() const {
   return {cboExec->text(),    cboOption->text(), chkDos->value(), chkStdOut->value(),

@@ -14,7 +14,9 @@ struct DirCase {
   const char* folder;
 };
 
-void PrintTo(const DirCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DirCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const DirCase kDirs[] = {
     // The Windows form.
@@ -62,9 +64,13 @@ struct SplitCase {
   QStringList fields;  // parts[1] to parts[count]
 };
 
-void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SplitCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
-QString S(const char* s) { return QString::fromUtf8(s); }
+QString S(const char* s) {
+  return QString::fromUtf8(s);
+}
 
 const SplitCase kSplits[] = {
     {"TwoFields", u"A|B", SplitMode::KeepEmpty, 2000, {S("A"), S("B")}},

@@ -1,0 +1,156 @@
+// Selecting an executable brings back its flags and option history; the boxes store at once.
+#include "app/main_window.h"
+#include "support/files.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace lanvik::app {
+namespace {
+
+using platform::BoxState;
+using test::ReadBytes;
+using test::WriteBytes;
+
+class FakeHost : public platform::Host {
+ public:
+  QString ProgramDir() const override { return dir; }
+  QSize ScreenSizeTwips() const override { return {15360, 11520}; }
+  platform::Version ProgramVersion() const override { return {1, 0, 0}; }
+  void End() override {}
+  QString dir;
+};
+
+class SilentUi : public platform::Ui {
+ public:
+  void ShowMessage(const QString&) override {}
+  void SetMousePointer(platform::MousePointer) override {}
+  void DoEvents() override {}
+};
+
+// The settings file of each test starts with its COMMON section and the lines given.
+class Selection : public ::testing::Test {
+ protected:
+  Selection() { host.dir = dir.path(); }
+
+  MainWindow& Start(const QByteArray& sections, const QByteArray& list = "00=\"/bin/cc\"\n") {
+    WriteBytes(Ini(), "[COMMON]\nTOP=0\nLEFT=0\nWIDTH=4140\n" + list + sections);
+    window = std::make_unique<MainWindow>(globals, Services{host, os, ui});
+    window->Load();
+    return *window;
+  }
+  QString Ini() const { return dir.filePath(QStringLiteral("LANVIK.INI")); }
+  QByteArray Section(const char* name) const {
+    const QByteArray all = ReadBytes(Ini());
+    const qsizetype at = all.indexOf("[" + QByteArray(name) + "]\n");
+    if (at < 0) return {};
+    const qsizetype end = all.indexOf("\n[", at + 1);
+    return all.mid(at, end < 0 ? -1 : end - at + 1);
+  }
+  QStringList Options() const {
+    QStringList items;
+    for (int i = 0; i < window->cboOption->ListCount(); ++i) items << window->cboOption->List(i);
+    return items;
+  }
+
+  QTemporaryDir dir;
+  FakeHost host;
+  platform::SystemOs os;
+  SilentUi ui;
+  settings::Globals globals;
+  std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(Selection, NewExecutableGetsItsSectionWithDefaults) {
+  MainWindow& w = Start("");
+  EXPECT_EQ(
+      Section("/bin/cc"),
+      "[/bin/cc]\nOPTDIR=\"/\"\nDOS=\"0\"\nSTDOUT=\"0\"\nSTDERR=\"0\"\nVIEW=\"0\"\nLFN=\"0\"\n");
+  for (platform::CheckBox* box : {w.chkDos, w.chkStdOut, w.chkStdErr, w.chkView})
+    EXPECT_EQ(box->value(), BoxState::Unchecked);
+  EXPECT_FALSE(w.chkView->isEnabled());
+  EXPECT_EQ(w.cboOption->text(), u" ");
+  EXPECT_EQ(w.cboOption->ListCount(), 0);
+  EXPECT_EQ(w.addExecPickerFolder(), u"/bin/");
+}
+
+TEST_F(Selection, KnownExecutableBringsBackItsBoxes) {
+  MainWindow& w = Start("[/bin/cc]\nOPTDIR=\"/src/\"\nDOS=\"1\"\nSTDOUT=\"1\"\nSTDERR=\"2\"\n");
+  EXPECT_EQ(w.chkDos->value(), BoxState::Checked);
+  EXPECT_EQ(w.chkStdOut->value(), BoxState::Checked);
+  EXPECT_EQ(w.chkStdErr->value(), BoxState::Greyed);
+  EXPECT_EQ(w.chkView->value(), BoxState::Checked) << "a missing VIEW reads as 1";
+  EXPECT_TRUE(w.chkView->isEnabled());
+  // Each box that changed stored back what was read; OPTDIR stays as it was.
+  EXPECT_EQ(Section("/bin/cc"),
+            "[/bin/cc]\nOPTDIR=\"/src/\"\nDOS=\"1\"\nSTDOUT=\"1\"\nSTDERR=\"2\"\nVIEW=\"1\"\n");
+}
+
+TEST_F(Selection, GreyedBoxesDoNotEnableView) {
+  MainWindow& w = Start("[/bin/cc]\nDOS=\"0\"\nSTDOUT=\"2\"\nSTDERR=\"2\"\nVIEW=\"1\"\n");
+  EXPECT_FALSE(w.chkView->isEnabled());
+  EXPECT_EQ(w.chkView->value(), BoxState::Checked) << "disabling keeps its state";
+}
+
+TEST_F(Selection, OptDirStoredEmptyCountsAsMissing) {
+  Start("[/bin/cc]\nOPTDIR=\"\"\nDOS=\"0\"\n");
+  EXPECT_TRUE(Section("/bin/cc").startsWith("[/bin/cc]\nOPTDIR=\"/\"\nDOS=\"0\"\n"));
+}
+
+TEST_F(Selection, OptionHistoryInKeyOrderWithGapsAndNoKey21) {
+  MainWindow& w = Start("[/bin/cc]\nDOS=\"0\"\n05=\"-O2\"\n00=\"-g\"\n20=\"last\"\n21=\"never\"\n");
+  EXPECT_EQ(Options(),
+            (QStringList{QStringLiteral("-g"), QStringLiteral("-O2"), QStringLiteral("last")}));
+  EXPECT_EQ(w.cboOption->text(), u"-g");
+  EXPECT_EQ(w.cboOption->toolTip(), u"-g");
+}
+
+TEST_F(Selection, LfnComesBackWhenStoredAndStaysOtherwise) {
+  MainWindow& w = Start("[/bin/a]\nDOS=\"0\"\nLFN=\"1\"\n[/bin/b]\nDOS=\"0\"\n",
+                        "00=\"/bin/a\"\n01=\"/bin/b\"\n");
+  EXPECT_EQ(w.chkLFN->value(), BoxState::Checked);
+  w.cboExec->SetListIndex(1);
+  EXPECT_EQ(w.chkLFN->value(), BoxState::Checked) << "a section without LFN leaves the box";
+  w.chkLFN->click();
+  // Boxes that did not change stored nothing; the click stored LFN.
+  EXPECT_EQ(Section("/bin/b"), "[/bin/b]\nDOS=\"0\"\nOPTDIR=\"/\"\nLFN=\"0\"\n");
+  w.cboExec->SetListIndex(0);
+  EXPECT_EQ(w.chkLFN->value(), BoxState::Checked);
+}
+
+TEST_F(Selection, StateOutsideTheRangeShowsAndStoresUnchecked) {
+  MainWindow& w = Start("[/bin/cc]\nDOS=\"7\"\nSTDOUT=\"-1\"\nSTDERR=\"yes\"\nVIEW=\"9\"\n");
+  for (platform::CheckBox* box : {w.chkDos, w.chkStdOut, w.chkStdErr, w.chkView})
+    EXPECT_EQ(box->value(), BoxState::Unchecked);
+  EXPECT_EQ(Section("/bin/cc"),
+            "[/bin/cc]\nDOS=\"7\"\nSTDOUT=\"0\"\nSTDERR=\"0\"\nVIEW=\"0\"\nOPTDIR=\"/\"\n");
+}
+
+TEST_F(Selection, BoxesStoreAtOnceUnderTheSelectedExecutable) {
+  MainWindow& w = Start("[/bin/cc]\nDOS=\"0\"\nSTDOUT=\"0\"\nSTDERR=\"0\"\nVIEW=\"0\"\n");
+  w.chkStdOut->click();
+  EXPECT_TRUE(w.chkView->isEnabled());
+  EXPECT_TRUE(Section("/bin/cc").contains("STDOUT=\"1\""));
+  w.chkView->click();
+  EXPECT_TRUE(Section("/bin/cc").contains("VIEW=\"1\""));
+  w.chkStdOut->click();
+  EXPECT_FALSE(w.chkView->isEnabled());
+  EXPECT_EQ(w.chkView->value(), BoxState::Checked) << "disabled, not changed";
+  w.chkDos->click();
+  EXPECT_TRUE(Section("/bin/cc").contains("DOS=\"0\"")) << "COM is stored only by a run";
+}
+
+TEST_F(Selection, NothingIsReloadedWhileTheListIsReordered) {
+  MainWindow& w = Start("[/bin/cc]\nDOS=\"0\"\n00=\"-g\"\n");
+  w.cboOption->setText(QStringLiteral("typed"));
+  globals.ListMode = settings::ListModes::Nop;
+  w.cboExec->SetListIndex(0);
+  EXPECT_EQ(w.cboOption->text(), u"typed");
+  globals.ListMode = settings::ListModes::Norm;
+  w.cboExec->SetListIndex(0);
+  EXPECT_EQ(w.cboOption->text(), u"-g");
+}
+
+}  // namespace
+}  // namespace lanvik::app
