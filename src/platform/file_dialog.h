@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QWidget;
+
+namespace lanvik::platform {
+
+// The Windows open-file-name flags the program uses.
+inline constexpr long OFN_READONLY = 0x1;
+inline constexpr long OFN_HIDEREADONLY = 0x4;
+inline constexpr long OFN_ALLOWMULTISELECT = 0x200;
+inline constexpr long OFN_PATHMUSTEXIST = 0x800;
+inline constexpr long OFN_FILEMUSTEXIST = 0x1000;
+inline constexpr long OFN_NOLONGNAMES = 0x40000;
+inline constexpr long OFN_EXPLORER = 0x80000;
+
+// One showing of a file dialog, as plain data.
+struct FileDialogRequest {
+  enum class Kind { Open, Save };
+  Kind kind = Kind::Open;
+  QStringList nameFilters;  // Qt's form: "description (*.a *.b)"
+  QString initDir;
+  QString fileName;  // preset
+  bool multiple = false;
+  bool mustExist = false;
+};
+
+// Shows file dialogs: the chosen files' full paths, or nothing when the user cancelled.
+class FileDialogs {
+ public:
+  virtual ~FileDialogs() = default;
+  [[nodiscard]] virtual std::optional<QStringList> Show(const FileDialogRequest& request) = 0;
+};
+
+class QtFileDialogs : public FileDialogs {
+ public:
+  explicit QtFileDialogs(QWidget* owner = nullptr) : owner_(owner) {}
+  void setOwner(QWidget* owner) { owner_ = owner; }
+  std::optional<QStringList> Show(const FileDialogRequest& request) override;
+
+ private:
+  QWidget* owner_;
+};
+
+// The file dialog control: its properties keep their values between showings.
+class CommonDialog {
+ public:
+  explicit CommonDialog(FileDialogs& dialogs) : dialogs_(dialogs) {}
+
+  long Flags = 0;
+  QString Filter;  // "description|patterns|description|patterns", patterns separated by ";"
+  QString InitDir;
+  QString FileName;  // preset before showing; the answer after
+
+  // Both return false when the user cancelled; FileName then keeps the value it had.
+  bool ShowOpen();
+  bool ShowSave();
+
+ private:
+  bool Show(FileDialogRequest::Kind kind);
+  FileDialogs& dialogs_;
+};
+
+// "description|*.a;*.b|…" in Qt's form.
+[[nodiscard]] QStringList NameFilters(const QString& filter);
+
+}  // namespace lanvik::platform
