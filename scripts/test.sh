@@ -7,11 +7,11 @@ bash scripts/deps.sh test
 
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 echo "== format"
-git ls-files -- '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+find main.cpp src tests bench \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format --dry-run --Werror
 
 for variant in normal sanitize; do
   echo "== build ($variant)"

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -105,7 +106,13 @@ CommandWords SplitCommandLine(const QString& commandLine) {
   const QRegularExpressionMatch m = shell.match(commandLine);
   if (m.hasMatch())
     return {{QStringLiteral("/bin/sh"), QStringLiteral("-c"), m.captured(1)}, false};
-  return {QProcess::splitCommand(commandLine), QuoteLeftOpen(commandLine)};
+  CommandWords command{QProcess::splitCommand(commandLine), QuoteLeftOpen(commandLine)};
+  // The Windows editor: the desktop's opener for files stands in when no such program exists.
+  if (!command.words.isEmpty() &&
+      command.words.front().compare(u"NOTEPAD.EXE", Qt::CaseInsensitive) == 0 &&
+      QStandardPaths::findExecutable(command.words.front()).isEmpty())
+    command.words.front() = QStringLiteral("xdg-open");
+  return command;
 }
 
 SystemOs::SystemOs() = default;

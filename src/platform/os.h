@@ -48,7 +48,8 @@ class Os {
 
   // Runs a command line without a shell: the line is split into words with double-quote
   // grouping, and the first word is the program, looked up on PATH unless it holds a "/". A
-  // line that starts with COMMAND.COM /C runs the rest of the line with /bin/sh -c.
+  // line that starts with COMMAND.COM /C runs the rest of the line with /bin/sh -c, and
+  // NOTEPAD.EXE, when there is no program of that name, is the desktop's opener (xdg-open).
   [[nodiscard]] virtual Launched Launch(const LaunchRequest& request) = 0;
   // A handle that refers to exactly this launched process, or kInvalidHandle.
   [[nodiscard]] virtual Handle OpenProcess(pid_t processId) = 0;

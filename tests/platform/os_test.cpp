@@ -47,6 +47,11 @@ const SplitCase kSplits[] = {
      false},
     {"ShellLetterCaseIgnored", "command.com /c x \"y", {S("/bin/sh"), S("-c"), S("x \"y")}, false},
     {"ShellNeedsBothWords", "COMMAND.COM /Cx", {S("COMMAND.COM"), S("/Cx")}, false},
+    {"NotepadIsTheDesktopsOpener",
+     "NOTEPAD.EXE /tmp/a b",
+     {S("xdg-open"), S("/tmp/a"), S("b")},
+     false},
+    {"NotepadLetterCaseIgnored", "notepad.exe x", {S("xdg-open"), S("x")}, false},
 };
 
 class SplitCommand : public ::testing::TestWithParam<SplitCase> {};
