@@ -45,5 +45,7 @@ inline const QString kTipWithEditor = QStringLiteral("で表示");
 // Messages of a run: the path comes first.
 inline const QString kCannotCreate = QStringLiteral("を作成できませんでした");
 inline const QString kHandleError = QStringLiteral("のエラーです");
+// Result viewing: the editor command comes first.
+inline const QString kNotFound = QStringLiteral(" が見つかりません");
 
 }  // namespace lanvik::texts

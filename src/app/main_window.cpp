@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "launch/after_run.h"
 #include "platform/constants.h"
 #include "platform/twips.h"
 #include "settings/keys.h"
@@ -50,8 +51,7 @@ MainWindow::MainWindow(settings::Globals& globals, Services services)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       globals_(globals),
-      services_(services),
-      settings_(globals.IniPath) {
+      services_(services) {
   CreateControls();
 }
 
@@ -129,6 +129,7 @@ QString MainWindow::DefaultErrFile() const {
 
 void MainWindow::Load() {
   globals_.IniPath = settings::InProgramDir(services_.host.ProgramDir(), settings::kIniFileName);
+  settings_ = settings::Settings(globals_.IniPath);
   platform::SetFrameHeight(this, kHeight);
   setWindowTitle(texts::kCaptionPrefix + VersionText(services_.host.ProgramVersion()));
 
@@ -352,19 +353,17 @@ void MainWindow::cboOption_Change() {
 
 launch::RunRequest MainWindow::CurrentRun() const {
   return {cboExec->text(),    cboOption->text(), chkDos->value(), chkStdOut->value(),
-          chkStdErr->value(), chkView->value(),  chkLFN->value()};
+          chkStdErr->value(), chkView->value(),  chkLFN->value(), chkView->isEnabled()};
 }
 
 void MainWindow::cmdGo_Click() {
+  const launch::RunRequest request = CurrentRun();
   launch::RunServices run{settings_, services_.os, services_.ui, services_.host.ProgramDir(),
                           services_.runTimeLimit};
-  const launch::RunOutcome outcome = launch::RunCommand(CurrentRun(), run);
-  if (outcome.launched) AfterRun(outcome);
-}
-
-void MainWindow::AfterRun(const launch::RunOutcome& run) {
-  // Result viewing, then the history update, come here.
-  (void)run;
+  const launch::RunOutcome outcome = launch::RunCommand(request, run);
+  if (!outcome.launched) return;
+  launch::ViewResults(request, outcome, run);
+  launch::UpdateHistory(request, outcome, *cboExec, *cboOption, globals_, settings_);
 }
 
 }  // namespace lanvik::app

@@ -79,8 +79,6 @@ class MainWindow : public QWidget {
   void cboOption_Change();
   void cmdGo_Click();
   void cmdQuit_Click();
-  // Result viewing and the history update follow every launched run, in that order.
-  void AfterRun(const launch::RunOutcome& run);
 
   [[nodiscard]] launch::RunRequest CurrentRun() const;
   [[nodiscard]] QString DefaultOutFile() const;

@@ -21,6 +21,7 @@ struct RunRequest {
   platform::BoxState stdErr = platform::BoxState::Unchecked;
   platform::BoxState view = platform::BoxState::Unchecked;
   platform::BoxState lfn = platform::BoxState::Unchecked;
+  bool viewEnabled = false;  // whether the View box is enabled
 };
 
 // What the run hands to result viewing and the history update.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/box_state.h"
+#include "platform/list_control.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,19 +29,19 @@ class CheckBox : public QCheckBox {
 // A drop-down list (choice only). Its text is its selected entry. Its click event fires when
 // its selected position is set, by the user or by the system, and never when entries are
 // inserted or removed; inserting or removing never selects another entry.
-class DropDownList : public QComboBox {
+class DropDownList : public QComboBox, public ListControl {
   Q_OBJECT
  public:
   explicit DropDownList(QWidget* parent);
 
   [[nodiscard]] QString text() const;
-  void InsertItem(const QString& item, int index = -1);  // -1: at the end
-  void RemoveItem(int index);
+  void InsertItem(const QString& item, int index = -1) override;  // -1: at the end
+  void RemoveItem(int index) override;
   void Clear();
-  [[nodiscard]] int ListCount() const { return count(); }
-  [[nodiscard]] QString List(int index) const { return itemText(index); }
+  [[nodiscard]] int ListCount() const override { return count(); }
+  [[nodiscard]] QString List(int index) const override { return itemText(index); }
   [[nodiscard]] int ListIndex() const { return currentIndex(); }
-  void SetListIndex(int index);
+  void SetListIndex(int index) override;
 
  signals:
   void Click();
@@ -48,19 +49,19 @@ class DropDownList : public QComboBox {
 
 // A combo box with an editable text. Its change event fires whenever the text changes, typed or
 // set. Inserting or removing entries leaves the text alone.
-class EditCombo : public QComboBox {
+class EditCombo : public QComboBox, public ListControl {
   Q_OBJECT
  public:
   explicit EditCombo(QWidget* parent);
 
   [[nodiscard]] QString text() const { return currentText(); }
   void setText(const QString& text);
-  void InsertItem(const QString& item, int index = -1);  // -1: at the end
-  void RemoveItem(int index);
+  void InsertItem(const QString& item, int index = -1) override;  // -1: at the end
+  void RemoveItem(int index) override;
   void Clear();
-  [[nodiscard]] int ListCount() const { return count(); }
-  [[nodiscard]] QString List(int index) const { return itemText(index); }
-  void SetListIndex(int index);
+  [[nodiscard]] int ListCount() const override { return count(); }
+  [[nodiscard]] QString List(int index) const override { return itemText(index); }
+  void SetListIndex(int index) override;
 
  signals:
   void Change();

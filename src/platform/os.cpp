@@ -97,6 +97,18 @@ bool QuoteLeftOpen(const QString& line) {
   return inQuote;
 }
 
+// Single quotes keep every character as it is; a single quote itself is closed, escaped and
+// reopened.
+QString ShellQuoted(const QString& text) {
+  QString quoted = text;
+  quoted.replace(u'\'', QStringLiteral("'\\''"));
+  return u'\'' + quoted + u'\'';
+}
+
+bool IsShellLine(const CommandWords& command) {
+  return command.words.size() == 3 && command.words[0] == u"/bin/sh" && command.words[1] == u"-c";
+}
+
 }  // namespace
 
 CommandWords SplitCommandLine(const QString& commandLine) {
@@ -136,8 +148,14 @@ bool SystemOs::CloseHandle(Handle handle) {
 }
 
 Launched SystemOs::Launch(const LaunchRequest& request) {
-  const CommandWords command = SplitCommandLine(request.commandLine);
+  CommandWords command = SplitCommandLine(request.commandLine);
   if (command.quoteLeftOpen) return {-1, ErrorText(EINVAL)};
+  if (IsShellLine(command)) {
+    // The shell reads its line as one text: each argument goes into it quoted.
+    for (const QString& a : request.arguments) command.words.back() += u' ' + ShellQuoted(a);
+  } else {
+    command.words += request.arguments;
+  }
   if (command.words.isEmpty() || command.words.front().isEmpty()) return {-1, ErrorText(ENOENT)};
 
   std::vector<QByteArray> bytes;

@@ -24,6 +24,8 @@ enum class WaitResult { Ended, TimedOut, Failed };
 struct LaunchRequest {
   QString commandLine;
   ShowStyle show = ShowStyle::Normal;
+  // Words passed after the command line's own, each as one argument whatever it holds.
+  QStringList arguments = {};
 };
 
 // The new process's identifier, or the system's description of why it could not be started.

@@ -27,7 +27,7 @@ namespace lanvik::settings {
 // One key at a time of the settings file, with the read sizes and quoting it is kept with.
 class Settings {
  public:
-  explicit Settings(const QString& iniPath) : path_(iniPath) {}
+  explicit Settings(QString iniPath = QString()) : path_(std::move(iniPath)) {}
 
   // The value, at most 254 characters of it, or the default.
   [[nodiscard]] QString Read(QStringView section, QStringView key, QStringView fallback) const;
@@ -42,7 +42,7 @@ class Settings {
   [[nodiscard]] const QString& path() const { return path_; }
 
  private:
-  const QString& path_;
+  QString path_;
 };
 
 }  // namespace lanvik::settings

@@ -3,6 +3,7 @@
 #include "platform/twips.h"
 #include "support/files.h"
 
+#include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -288,6 +289,38 @@ TEST_F(MainWindowTest, RunButtonRunsTheSelectedExecutableWithTheOptionText) {
   w.cmdGo->click();
   EXPECT_EQ(ReadBytes(Path("LVKTMP.TXT")), "[a b]\n");
   EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(MainWindowTest, ARunShowsItsOutputAndMovesItsExecutableAndOptionToTheTop) {
+  const QString editor = test::WriteScript(dir.path(), QStringLiteral("editor.sh"),
+                                           "printf '%s\\n' \"$@\" >> \"$0.log\"\n");
+  const QString second = test::WriteScript(dir.path(), QStringLiteral("second.sh"), "echo $1\n");
+  WriteBytes(Path("LANVIK.INI"),
+             "[COMMON]\nEDITOR=\"" + editor.toUtf8() + "\"\n00=\"/bin/true\"\n01=\"" +
+                 second.toUtf8() + "\"\n[" + second.toUtf8() +
+                 "]\nDOS=\"0\"\nSTDOUT=\"1\"\nSTDERR=\"1\"\nVIEW=\"1\"\n00=\"old\"\n");
+  MainWindow& w = Start();
+  w.cboExec->SetListIndex(1);
+  w.cboOption->setText(QStringLiteral("new"));
+  w.cmdGo->click();
+
+  EXPECT_EQ(w.cboExec->List(0), second);
+  EXPECT_EQ(w.cboExec->List(1), u"/bin/true");
+  EXPECT_EQ(w.cboExec->text(), second);
+  EXPECT_EQ(w.cboOption->text(), u"new");
+  EXPECT_EQ(w.cboOption->List(1), u"old");
+  EXPECT_EQ(w.chkStdOut->value(), BoxState::Checked) << "nothing was reloaded";
+  EXPECT_FALSE(QFile::exists(Path("LVKERR.TXT"))) << "the empty error file is deleted";
+  const QString log = editor + QStringLiteral(".log");
+  for (int i = 0; i < 100 && ReadBytes(log).isEmpty(); ++i) QTest::qWait(50);
+  EXPECT_EQ(ReadBytes(log), Path("LVKTMP.TXT").toUtf8() + "\n");
+
+  // The order survives a restart.
+  window.reset();
+  MainWindow& again = Start();
+  EXPECT_EQ(again.cboExec->List(0), second);
+  EXPECT_EQ(again.cboOption->List(0), u"new");
+  EXPECT_EQ(again.cboOption->List(1), u"old");
 }
 
 TEST_F(MainWindowTest, SettingsFileThatIsNoIniFileLosesNothing) {

@@ -1,0 +1,69 @@
+#include "launch/after_run.h"
+
+#include "settings/keys.h"
+#include "texts.h"
+
+#include <algorithm>
+
+namespace lanvik::launch {
+namespace {
+
+using platform::BoxState;
+
+// Shows one result file when it holds output, else deletes it. A failure shows one message,
+// and the next action goes on: after a failed examination that is the editor on the same path.
+void ShowOrDelete(const QString& path, const QString& editor, RunServices& s) {
+  const QString notFound = editor + texts::kNotFound;
+  const QString name = s.os.DirLookup(path);
+  const qint64 length = s.os.FileLength(path);
+  const bool examined = length >= 0;
+  if (!examined) s.ui.ShowMessage(notFound);
+  if (!examined || (name.size() >= 2 && length >= 1)) {
+    // The path is one argument whatever it holds, so a folder with a blank opens the right file.
+    const platform::Launched editorRun = s.os.Launch({editor, platform::ShowStyle::Normal, {path}});
+    if (!editorRun.ok()) s.ui.ShowMessage(notFound);
+    return;  // the editor is not waited for
+  }
+  if (!s.os.DeleteFile(path)) s.ui.ShowMessage(notFound);
+}
+
+void RemoveEvery(platform::ListControl& list, const QString& item) {
+  for (int i = list.ListCount() - 1; i >= 0; --i) {
+    if (list.List(i) == item) list.RemoveItem(i);
+  }
+}
+
+}  // namespace
+
+void ViewResults(const RunRequest& request, const RunOutcome& run, RunServices& s) {
+  if (!request.viewEnabled || request.view != BoxState::Checked) return;
+  const QString editor =
+      s.settings.Read(settings::kCommon, settings::key::kEditor, settings::kDefaultEditor);
+  if (request.stdOut == BoxState::Checked) ShowOrDelete(run.outPath, editor, s);
+  if (request.stdErr == BoxState::Checked) ShowOrDelete(run.errPath, editor, s);
+}
+
+void UpdateHistory(const RunRequest& request, const RunOutcome& run,
+                   platform::ListControl& executables, platform::ListControl& options,
+                   settings::Globals& globals, const settings::Settings& s) {
+  const QString& exec = request.execText;
+  RemoveEvery(executables, exec);
+  // Selecting the executable again must not reload it: the option combo keeps what it holds.
+  globals.ListMode = settings::ListModes::Nop;
+  executables.InsertItem(exec, 0);
+  executables.SetListIndex(0);
+  globals.ListMode = settings::ListModes::Norm;
+  // Positions beyond the stored ones stay in the window; their keys keep what they held.
+  const int storedExecs = std::min(executables.ListCount(), settings::kExecPositionsStored);
+  for (int i = 0; i < storedExecs; ++i)
+    s.WriteQuoted(settings::kCommon, settings::ListKey(i), executables.List(i));
+
+  RemoveEvery(options, run.historyOption);
+  options.InsertItem(run.historyOption, 0);
+  options.SetListIndex(0);
+  const int storedOptions = std::min(options.ListCount(), settings::kOptionPositionsStored);
+  for (int i = 0; i < storedOptions; ++i)
+    s.WriteQuoted(exec, settings::ListKey(i), options.List(i));
+}
+
+}  // namespace lanvik::launch

@@ -1,0 +1,259 @@
+// Result viewing with real files and a recording editor script; the history update on plain
+// lists and a real settings file.
+#include "launch/after_run.h"
+#include "support/files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace lanvik::launch {
+namespace {
+
+using platform::BoxState;
+using test::ReadBytes;
+using test::WriteBytes;
+
+class RecordingOs : public platform::SystemOs {
+ public:
+  platform::Launched Launch(const platform::LaunchRequest& request) override {
+    launches.push_back(request);
+    return SystemOs::Launch(request);
+  }
+  std::vector<platform::LaunchRequest> launches;
+};
+
+class RecordingUi : public platform::Ui {
+ public:
+  void ShowMessage(const QString& text) override { messages.push_back(text); }
+  void SetMousePointer(platform::MousePointer) override {}
+  void DoEvents() override {}
+  std::vector<QString> messages;
+};
+
+class View : public ::testing::Test {
+ protected:
+  View() {
+    // The editor writes each argument it got on a line of its own, after their number.
+    editor = test::WriteScript(dir.path(), QStringLiteral("editor.sh"),
+                               "{ echo \"$#\"; printf '%s\\n' \"$@\"; } >> \"$0.log\"\n");
+    settings.WriteQuoted(settings::kCommon, settings::key::kEditor, editor);
+  }
+  QString Path(const QString& name) const { return dir.filePath(name); }
+  RunRequest Request(BoxState std, BoxState err, BoxState view = BoxState::Checked) const {
+    RunRequest r;
+    r.execText = QStringLiteral("x");
+    r.stdOut = std;
+    r.stdErr = err;
+    r.view = view;
+    r.viewEnabled = std == BoxState::Checked || err == BoxState::Checked;
+    return r;
+  }
+  void See(const RunRequest& request) {
+    RunServices services{settings, os, ui, dir.path()};
+    ViewResults(request, run, services);
+  }
+  // The editor is not waited for: its record is awaited here, at most five seconds.
+  QByteArray EditorLog(int lines) const {
+    const QString log = editor + QStringLiteral(".log");
+    for (int i = 0; i < 100 && ReadBytes(log).count('\n') < lines; ++i) QThread::msleep(50);
+    return ReadBytes(log);
+  }
+
+  QTemporaryDir dir;
+  settings::Settings settings{dir.filePath(QStringLiteral("LANVIK.INI"))};
+  RecordingOs os;
+  RecordingUi ui;
+  QString editor;
+  RunOutcome run{true, QStringLiteral(" "), dir.filePath(QStringLiteral("LVKTMP.TXT")),
+                 dir.filePath(QStringLiteral("LVKERR.TXT"))};
+};
+
+constexpr auto Set = BoxState::Checked;
+constexpr auto Unset = BoxState::Unchecked;
+
+TEST_F(View, BothFilesWithOutputOpenInTheEditorOutputFirst) {
+  WriteBytes(run.outPath, "out\n");
+  WriteBytes(run.errPath, "err\n");
+  See(Request(Set, Set));
+  ASSERT_EQ(os.launches.size(), 2u);
+  EXPECT_EQ(os.launches[0].commandLine, editor);
+  EXPECT_EQ(os.launches[0].arguments, QStringList{run.outPath});
+  EXPECT_EQ(os.launches[1].arguments, QStringList{run.errPath});
+  EXPECT_EQ(os.launches[0].show, platform::ShowStyle::Normal);
+  EXPECT_EQ(EditorLog(4).count('\n'), 4);
+  EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(View, EmptyErrorFileIsDeletedAndOnlyTheOutputShown) {
+  WriteBytes(run.outPath, "out\n");
+  WriteBytes(run.errPath, "");
+  See(Request(Set, Set));
+  EXPECT_FALSE(QFile::exists(run.errPath));
+  EXPECT_TRUE(QFile::exists(run.outPath));
+  EXPECT_EQ(EditorLog(2), "1\n" + run.outPath.toUtf8() + "\n");
+  EXPECT_EQ(os.launches.size(), 1u);
+}
+
+TEST_F(View, WithoutViewNothingOpensAndEmptyFilesStay) {
+  WriteBytes(run.outPath, "");
+  WriteBytes(run.errPath, "");
+  See(Request(Set, Set, Unset));
+  RunRequest disabled = Request(Set, Set);
+  disabled.viewEnabled = false;  // checked but greyed out
+  See(disabled);
+  EXPECT_TRUE(os.launches.empty());
+  EXPECT_TRUE(QFile::exists(run.outPath));
+  EXPECT_TRUE(QFile::exists(run.errPath));
+}
+
+TEST_F(View, OnlyTheSetBoxesFilesAreHandled) {
+  WriteBytes(run.outPath, "");
+  WriteBytes(run.errPath, "");
+  See(Request(Unset, Set));
+  EXPECT_TRUE(QFile::exists(run.outPath));
+  EXPECT_FALSE(QFile::exists(run.errPath));
+}
+
+TEST_F(View, RemovedResultFileShowsTheMessageThenOpensTheEditorAnyway) {
+  WriteBytes(run.errPath, "");
+  See(Request(Set, Set));
+  EXPECT_EQ(ui.messages, std::vector{editor + QStringLiteral(" が見つかりません")});
+  ASSERT_EQ(os.launches.size(), 1u);
+  EXPECT_EQ(os.launches[0].arguments, QStringList{run.outPath});
+  EXPECT_FALSE(QFile::exists(run.errPath));
+}
+
+TEST_F(View, EditorThatCannotStartShowsTheMessageOncePerFile) {
+  settings.WriteQuoted(settings::kCommon, settings::key::kEditor, u"no-such-editor-of-lanvik -x");
+  WriteBytes(run.outPath, "out\n");
+  WriteBytes(run.errPath, "err\n");
+  See(Request(Set, Set));
+  EXPECT_EQ(ui.messages,
+            std::vector(2, QStringLiteral("no-such-editor-of-lanvik -x が見つかりません")));
+}
+
+TEST_F(View, ResultPathWithABlankReachesTheEditorAsOneArgument) {
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("My Tools")));
+  run.outPath = Path(QStringLiteral("My Tools/LVKTMP.TXT"));
+  WriteBytes(run.outPath, "out\n");
+  See(Request(Set, Unset));
+  EXPECT_EQ(EditorLog(2), "1\n" + run.outPath.toUtf8() + "\n");
+}
+
+TEST_F(View, EditorThroughTheShellGetsThePathQuoted) {
+  settings.WriteQuoted(settings::kCommon, settings::key::kEditor,
+                       QStringLiteral("COMMAND.COM /C ") + editor + QStringLiteral(" -n"));
+  run.outPath = Path(QStringLiteral("it's here.txt"));
+  WriteBytes(run.outPath, "out\n");
+  See(Request(Set, Unset));
+  EXPECT_EQ(EditorLog(3), "2\n-n\n" + run.outPath.toUtf8() + "\n");
+}
+
+// A list as the history update sees it; it notes the list mode at each selection.
+class PlainList : public platform::ListControl {
+ public:
+  PlainList(QStringList entries, const settings::Globals* globals = nullptr)
+      : items(std::move(entries)), globals_(globals) {}
+  int ListCount() const override { return static_cast<int>(items.size()); }
+  QString List(int index) const override { return items.value(index); }
+  void InsertItem(const QString& item, int index) override { items.insert(index, item); }
+  void RemoveItem(int index) override { items.removeAt(index); }
+  void SetListIndex(int index) override {
+    selected = index;
+    if (globals_) modes.push_back(globals_->ListMode);
+  }
+
+  QStringList items;
+  int selected = -1;
+  std::vector<settings::ListModes> modes;
+
+ private:
+  const settings::Globals* globals_;
+};
+
+QStringList Numbered(const QString& prefix, int n) {
+  QStringList list;
+  for (int i = 0; i < n; ++i) list << prefix + QString::number(i);
+  return list;
+}
+
+class History : public ::testing::Test {
+ protected:
+  void Update(const QString& exec, const QString& historyOption) {
+    RunRequest request;
+    request.execText = exec;
+    RunOutcome run;
+    run.launched = true;
+    run.historyOption = historyOption;
+    UpdateHistory(request, run, execs, options, globals, settings);
+  }
+  QString Read(const QString& section, int position) const {
+    return settings.Read(section, settings::ListKey(position), u"<none>");
+  }
+
+  QTemporaryDir dir;
+  QString path = dir.filePath(QStringLiteral("LANVIK.INI"));
+  settings::Settings settings{path};
+  settings::Globals globals;
+  PlainList execs{{}, &globals};
+  PlainList options{{}};
+};
+
+TEST_F(History, TheThirdOfFiveGoesFirstAndTheOthersKeepTheirOrder) {
+  execs.items = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
+                 QStringLiteral("e")};
+  Update(QStringLiteral("c"), QStringLiteral("-x"));
+  EXPECT_EQ(execs.items, (QStringList{QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b"),
+                                      QStringLiteral("d"), QStringLiteral("e")}));
+  EXPECT_EQ(execs.selected, 0);
+  EXPECT_EQ(execs.modes, std::vector{settings::ListModes::Nop}) << "selected without reloading";
+  EXPECT_EQ(globals.ListMode, settings::ListModes::Norm);
+  EXPECT_EQ(ReadBytes(path),
+            "[COMMON]\n00=\"c\"\n01=\"a\"\n02=\"b\"\n03=\"d\"\n04=\"e\"\n\n[c]\n00=\"-x\"\n");
+}
+
+TEST_F(History, AnExecutableListedTwiceStandsOnceAtTheTop) {
+  execs.items = {QStringLiteral("a"), QStringLiteral("B"), QStringLiteral("b"),
+                 QStringLiteral("b")};
+  Update(QStringLiteral("b"), QStringLiteral(" "));
+  EXPECT_EQ(execs.items,
+            (QStringList{QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("B")}))
+      << "letter case counts";
+}
+
+TEST_F(History, OneHundredExecutablesStoreNinetyNineAndLeaveKey99) {
+  settings.WriteQuoted(settings::kCommon, u"99", u"old");
+  execs.items = Numbered(QStringLiteral("e"), 100);
+  Update(QStringLiteral("e50"), QStringLiteral(" "));
+  EXPECT_EQ(execs.ListCount(), 100);
+  EXPECT_EQ(Read(settings::kCommon.toString(), 0), u"e50");
+  EXPECT_EQ(Read(settings::kCommon.toString(), 98), u"e98");
+  EXPECT_EQ(Read(settings::kCommon.toString(), 99), u"old");
+}
+
+TEST_F(History, OptionsGoFirstAndTwentyAreStored) {
+  settings.WriteQuoted(u"x", u"20", u"old");
+  options.items = Numbered(QStringLiteral("-o"), 21);
+  Update(QStringLiteral("x"), QStringLiteral("-o7"));
+  EXPECT_EQ(options.items.value(0), u"-o7");
+  EXPECT_EQ(options.items.value(1), u"-o0");
+  EXPECT_EQ(options.ListCount(), 21);
+  EXPECT_EQ(options.selected, 0);
+  EXPECT_EQ(Read(QStringLiteral("x"), 0), u"-o7");
+  EXPECT_EQ(Read(QStringLiteral("x"), 19), u"-o19");
+  EXPECT_EQ(Read(QStringLiteral("x"), 20), u"old");
+}
+
+TEST_F(History, AnEmptyOptionTextIsStoredAsOneBlank) {
+  options.items = {QStringLiteral("-a"), QStringLiteral(" ")};
+  Update(QStringLiteral("x"), QStringLiteral(" "));
+  EXPECT_EQ(options.items, (QStringList{QStringLiteral(" "), QStringLiteral("-a")}));
+  EXPECT_TRUE(ReadBytes(path).endsWith("[x]\n00=\" \"\n01=\"-a\"\n"));
+}
+
+}  // namespace
+}  // namespace lanvik::launch
