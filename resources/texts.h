@@ -42,6 +42,30 @@ inline const QString kTipResultPrefix = QStringLiteral("出力結果を");
 inline const QString kTipToFile = QStringLiteral("に出力");
 inline const QString kTipWithEditor = QStringLiteral("で表示");
 
+// The executable entry dialog.
+inline const QString kAddExecCaption = QStringLiteral("実行ファイルの選択");
+inline const QString kModifyExecCaption = QStringLiteral("実行ファイルの修正");
+inline const QString kCmdSelExe = QStringLiteral("参照（&S）");
+inline const QString kCmdYesAddExec = QStringLiteral("決定(&Y)");
+inline const QString kCmdNo = QStringLiteral("中止（&N）");
+inline const QString kExecFilter = QStringLiteral(
+    "実行ファイル(*.exe;*.com;*.bat;*.pif)|*.exe;*.com;*.bat;*.pif|すべてのファイル(*.*)|*.*");
+inline const QString kAllFilesFilter = QStringLiteral("すべてのファイル(*.*)|*.*");
+
+// The settings dialog.
+inline const QString kSetCaption = QStringLiteral("Lanvik 設定");
+inline const QString kLblTmp = QStringLiteral("標準出力ファイル");
+inline const QString kLblTmpErr = QStringLiteral("エラー出力ファイル");
+inline const QString kLblEditor = QStringLiteral("エディター");
+inline const QString kCmdResultBrowse = QStringLiteral("参照(&T)");  // both result files' buttons
+inline const QString kCmdEditor = QStringLiteral("参照（&E）");
+inline const QString kCmdYesSet = QStringLiteral("決定（&Y）");
+inline const QString kEditorFilter =
+    QStringLiteral("実行ファイル(*.exe;*.com)|*.exe;*.com|すべてのファイル(*.*)|*.*");
+inline const QString kFillInEverything = QStringLiteral("すべての項目を入力してください");
+inline const QString kSameResultFiles =
+    QStringLiteral("標準出力ファイルと標準エラーファイルが同じです");
+
 // Messages of a run: the path comes first.
 inline const QString kCannotCreate = QStringLiteral("を作成できませんでした");
 inline const QString kHandleError = QStringLiteral("のエラーです");

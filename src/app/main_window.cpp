@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "dialogs/settings_dialog.h"
 #include "launch/after_run.h"
 #include "platform/constants.h"
 #include "platform/twips.h"
@@ -51,7 +52,8 @@ MainWindow::MainWindow(settings::Globals& globals, Services services)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       globals_(globals),
-      services_(services) {
+      services_(services),
+      dlgOption(services.fileDialogs) {
   CreateControls();
 }
 
@@ -115,6 +117,10 @@ void MainWindow::CreateControls() {
   connect(chkView, &platform::CheckBox::Click, this, &MainWindow::chkView_Click);
   connect(chkLFN, &platform::CheckBox::Click, this, &MainWindow::chkLFN_Click);
   connect(cboOption, &platform::EditCombo::Change, this, &MainWindow::cboOption_Change);
+  connect(cmdExec, &QPushButton::clicked, this, &MainWindow::cmdExec_Click);
+  connect(cmdModify, &QPushButton::clicked, this, &MainWindow::cmdModify_Click);
+  connect(cmdOption, &QPushButton::clicked, this, &MainWindow::cmdOption_Click);
+  connect(cmdSet, &QPushButton::clicked, this, &MainWindow::cmdSet_Click);
   connect(cmdGo, &QPushButton::clicked, this, &MainWindow::cmdGo_Click);
   connect(cmdQuit, &QPushButton::clicked, this, &MainWindow::cmdQuit_Click);
 }
@@ -301,7 +307,7 @@ void MainWindow::LoadExecutable() {
     settings_.WriteQuoted(exec, key::kLfn, zero);
   }
   UpdateViewEnabled();
-  addExecPickerFolder_ = text::GetCommandDir(exec);
+  AddExec().dlgOpen.InitDir = text::GetCommandDir(exec);
 
   cboOption->Clear();
   bool found = false;
@@ -348,6 +354,84 @@ void MainWindow::chkLFN_Click() {
 }
 
 void MainWindow::cboOption_Change() {
+  cboOption->setToolTip(cboOption->text());
+}
+
+// The dialogs stand 400 twips below and right of the main window's top-left.
+QPoint MainWindow::DialogPlace() const {
+  const QRect f = platform::FrameTwips(this);
+  return {f.left() + 400, f.top() + 400};
+}
+
+// The entry dialog's state comes into being at its first touch and goes when it closes.
+dialogs::AddExecState& MainWindow::AddExec() {
+  if (!addExec_) addExec_.emplace(services_.fileDialogs, DialogPlace());
+  return *addExec_;
+}
+
+void MainWindow::ShowAddExec(const QString& caption) {
+  {
+    dialogs::AddExecDialog dialog(
+        AddExec(), caption, *cboExec, [this] { return chkLFN->value() != BoxState::Unchecked; },
+        this);
+    services_.modal.Run(dialog);
+  }
+  addExec_.reset();
+}
+
+void MainWindow::cmdExec_Click() {
+  ShowAddExec(texts::kAddExecCaption);
+}
+
+void MainWindow::cmdModify_Click() {
+  AddExec().text = cboExec->text();
+  ShowAddExec(texts::kModifyExecCaption);
+}
+
+void MainWindow::cmdSet_Click() {
+  dialogs::SettingsDialog dialog(
+      {settings_, services_.host.ProgramDir(), services_.fileDialogs, services_.ui, DialogPlace(),
+       [this](const dialogs::ResultSettings& r) {
+         SetResultToolTips(r.outFile, r.errFile, r.editor);
+       }},
+      this);
+  services_.modal.Run(dialog);
+}
+
+void MainWindow::cmdOption_Click() {
+  const QString exec = cboExec->text();
+  const bool lfn = chkLFN->value() != BoxState::Unchecked;
+  dlgOption.Flags = lfn ? platform::OFN_EXPLORER | platform::OFN_FILEMUSTEXIST |
+                              platform::OFN_PATHMUSTEXIST | platform::OFN_ALLOWMULTISELECT |
+                              platform::OFN_HIDEREADONLY | platform::OFN_READONLY
+                        : platform::OFN_NOLONGNAMES | platform::OFN_ALLOWMULTISELECT;
+  dlgOption.Filter = texts::kAllFilesFilter;
+  dlgOption.InitDir = settings_.Read(exec, key::kOptDir, platform::kRootFolder);
+  // A cancelled pick changes nothing: its answer would be the previous pick's once more.
+  if (!dlgOption.ShowOpen()) return;
+  const QString answer = dlgOption.FileName;
+
+  QString append, folder;
+  const text::SplitResult files =
+      lfn && !answer.isEmpty()
+          ? text::SplitText(answer, QChar(u'\0'), text::SplitMode::KeepEmpty, 2000)
+          : text::SplitResult{};
+  if (files.count == 1) {
+    append = u'"' + answer + u'"';
+    folder = text::GetCommandDir(append);
+  } else if (files.count > 1) {
+    folder = files.parts[1];
+    if (!folder.endsWith(platform::kPathSeparator)) folder += platform::kPathSeparator;
+    // The files appear in the reverse of the order in which the dialog gave them.
+    for (int i = files.count; i >= 2; --i)
+      append += QStringLiteral(" \"") + folder + files.parts[i] + u'"';
+    append.remove(0, 1);
+  } else {
+    folder = text::GetCommandDir(answer);
+    append = answer;
+  }
+  settings_.WriteQuoted(exec, key::kOptDir, folder);
+  cboOption->setText(cboOption->text() + append);
   cboOption->setToolTip(cboOption->text());
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "dialogs/add_exec_dialog.h"
 #include "launch/run_command.h"
 #include "platform/controls.h"
+#include "platform/file_dialog.h"
 #include "platform/host.h"
+#include "platform/modal.h"
 #include "platform/os.h"
 #include "platform/ui.h"
 #include "settings/globals.h"
@@ -14,6 +17,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace lanvik::app {
 
@@ -22,6 +26,8 @@ struct Services {
   platform::Host& host;
   platform::Os& os;
   platform::Ui& ui;
+  platform::FileDialogs& fileDialogs;
+  platform::ModalRunner& modal;
   std::chrono::milliseconds runTimeLimit = platform::kRunTimeLimit;
 };
 
@@ -52,8 +58,10 @@ class MainWindow : public QWidget {
   QPushButton* cmdQuit;
 
   void UpdateViewEnabled();
-  // Where the executable entry dialog's picker opens next.
-  [[nodiscard]] const QString& addExecPickerFolder() const { return addExecPickerFolder_; }
+  // The executable entry dialog's state, while it exists.
+  [[nodiscard]] const dialogs::AddExecState* addExecState() const {
+    return addExec_ ? &*addExec_ : nullptr;
+  }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -77,6 +85,13 @@ class MainWindow : public QWidget {
   void chkView_Click();
   void chkLFN_Click();
   void cboOption_Change();
+  void cmdExec_Click();
+  void cmdModify_Click();
+  void cmdOption_Click();
+  void cmdSet_Click();
+  dialogs::AddExecState& AddExec();
+  void ShowAddExec(const QString& caption);
+  [[nodiscard]] QPoint DialogPlace() const;
   void cmdGo_Click();
   void cmdQuit_Click();
 
@@ -87,8 +102,8 @@ class MainWindow : public QWidget {
   settings::Globals& globals_;
   Services services_;
   settings::Settings settings_;
-  // The folder in which the entry dialog's picker opens; every selection sets it.
-  QString addExecPickerFolder_;
+  std::optional<dialogs::AddExecState> addExec_;
+  platform::CommonDialog dlgOption;
   bool resizing_ = false;
   int frameExtent_ = 0;  // the frame's width as last seen, in pixels
 };

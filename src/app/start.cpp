@@ -1,7 +1,9 @@
 #include "app/start.h"
 
 #include "app/main_window.h"
+#include "platform/file_dialog.h"
 #include "platform/host.h"
+#include "platform/modal.h"
 #include "platform/os.h"
 #include "platform/qt_ui.h"
 #include "settings/globals.h"
@@ -25,8 +27,11 @@ int Start(int& argc, char** argv) {
   platform::SystemHost host;
   platform::SystemOs os;
   platform::QtUi ui;
-  MainWindow window(globals, Services{host, os, ui});
+  platform::QtFileDialogs fileDialogs;
+  platform::QtModalRunner modal;
+  MainWindow window(globals, Services{host, os, ui, fileDialogs, modal});
   ui.setOwner(&window);
+  fileDialogs.setOwner(&window);
   window.Load();
   return QApplication::exec();
 }

@@ -1,65 +1,24 @@
 // Selecting an executable brings back its flags and option history; the boxes store at once.
-#include "app/main_window.h"
-#include "support/files.h"
-
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
+#include "app/app_fixture.h"
 
 namespace lanvik::app {
 namespace {
 
 using platform::BoxState;
-using test::ReadBytes;
-using test::WriteBytes;
-
-class FakeHost : public platform::Host {
- public:
-  QString ProgramDir() const override { return dir; }
-  QSize ScreenSizeTwips() const override { return {15360, 11520}; }
-  platform::Version ProgramVersion() const override { return {1, 0, 0}; }
-  void End() override {}
-  QString dir;
-};
-
-class SilentUi : public platform::Ui {
- public:
-  void ShowMessage(const QString&) override {}
-  void SetMousePointer(platform::MousePointer) override {}
-  void DoEvents() override {}
-};
 
 // The settings file of each test starts with its COMMON section and the lines given.
-class Selection : public ::testing::Test {
+class Selection : public test::AppTest {
  protected:
-  Selection() { host.dir = dir.path(); }
-
   MainWindow& Start(const QByteArray& sections, const QByteArray& list = "00=\"/bin/cc\"\n") {
-    WriteBytes(Ini(), "[COMMON]\nTOP=0\nLEFT=0\nWIDTH=4140\n" + list + sections);
-    window = std::make_unique<MainWindow>(globals, Services{host, os, ui});
-    window->Load();
-    return *window;
+    WriteIni("[COMMON]\nTOP=0\nLEFT=0\nWIDTH=4140\n" + list + sections);
+    return AppTest::Start();
   }
-  QString Ini() const { return dir.filePath(QStringLiteral("LANVIK.INI")); }
-  QByteArray Section(const char* name) const {
-    const QByteArray all = ReadBytes(Ini());
-    const qsizetype at = all.indexOf("[" + QByteArray(name) + "]\n");
-    if (at < 0) return {};
-    const qsizetype end = all.indexOf("\n[", at + 1);
-    return all.mid(at, end < 0 ? -1 : end - at + 1);
-  }
+  QByteArray Section(const char* name) const { return AppTest::Section(QString::fromUtf8(name)); }
   QStringList Options() const {
     QStringList items;
     for (int i = 0; i < window->cboOption->ListCount(); ++i) items << window->cboOption->List(i);
     return items;
   }
-
-  QTemporaryDir dir;
-  FakeHost host;
-  platform::SystemOs os;
-  SilentUi ui;
-  settings::Globals globals;
-  std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(Selection, NewExecutableGetsItsSectionWithDefaults) {
@@ -72,7 +31,9 @@ TEST_F(Selection, NewExecutableGetsItsSectionWithDefaults) {
   EXPECT_FALSE(w.chkView->isEnabled());
   EXPECT_EQ(w.cboOption->text(), u" ");
   EXPECT_EQ(w.cboOption->ListCount(), 0);
-  EXPECT_EQ(w.addExecPickerFolder(), u"/bin/");
+  ASSERT_NE(w.addExecState(), nullptr) << "a selection touches the entry dialog";
+  EXPECT_EQ(w.addExecState()->dlgOpen.InitDir, u"/bin/");
+  EXPECT_EQ(w.addExecState()->text, u"");
 }
 
 TEST_F(Selection, KnownExecutableBringsBackItsBoxes) {

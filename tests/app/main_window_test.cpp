@@ -1,14 +1,10 @@
 // The real main window, offscreen, on a settings file in a temporary folder.
-#include "app/main_window.h"
+#include "app/app_fixture.h"
 #include "platform/twips.h"
-#include "support/files.h"
 
 #include <QFile>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTest>
-
-#include <gtest/gtest.h>
 
 namespace lanvik::app {
 namespace {
@@ -16,49 +12,12 @@ namespace {
 using platform::BoxState;
 using platform::PixelsToTwips;
 using platform::TwipsToPixels;
-using test::ReadBytes;
-using test::WriteBytes;
+using lanvik::test::ReadBytes;
+using lanvik::test::WriteBytes;
 
-class FakeHost : public platform::Host {
- public:
-  QString ProgramDir() const override { return dir; }
-  QSize ScreenSizeTwips() const override { return screen; }
-  platform::Version ProgramVersion() const override { return version; }
-  void End() override { ++ended; }
-
-  QString dir;
-  QSize screen{15360, 11520};  // 1024 × 768 pixels
-  platform::Version version{1, 0, 0};
-  int ended = 0;
-};
-
-class RecordingUi : public platform::Ui {
- public:
-  void ShowMessage(const QString& text) override { messages.push_back(text); }
-  void SetMousePointer(platform::MousePointer) override {}
-  void DoEvents() override {}
-  std::vector<QString> messages;
-};
-
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public test::AppTest {
  protected:
-  MainWindowTest() { host.dir = dir.path(); }
-
-  MainWindow& Start() {
-    window = std::make_unique<MainWindow>(globals, Services{host, os, ui});
-    window->Load();
-    return *window;
-  }
-  QString Path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
-  QByteArray Ini() const { return ReadBytes(Path("LANVIK.INI")); }
   QRect Frame() const { return platform::FrameTwips(window.get()); }
-
-  QTemporaryDir dir;
-  FakeHost host;
-  platform::SystemOs os;
-  RecordingUi ui;
-  settings::Globals globals;
-  std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(MainWindowTest, FirstStartWritesTheSettingsFile) {
@@ -259,7 +218,7 @@ TEST_F(MainWindowTest, CloseBoxStoresNothing) {
 
 TEST_F(MainWindowTest, EnterAndTheAccessKeyPressTheRunButton) {
   const QString script =
-      test::WriteScript(dir.path(), QStringLiteral("mark.sh"), "echo \"$1\" >> \"$0.log\"\n");
+      lanvik::test::WriteScript(dir.path(), QStringLiteral("mark.sh"), "echo \"$1\" >> \"$0.log\"\n");
   WriteBytes(Path("LANVIK.INI"), "[COMMON]\n00=\"" + script.toUtf8() + "\"\n");
   MainWindow& w = Start();
   w.cboOption->setText(QStringLiteral("typed"));
@@ -281,7 +240,7 @@ TEST_F(MainWindowTest, EnterAndTheAccessKeyPressTheRunButton) {
 
 TEST_F(MainWindowTest, RunButtonRunsTheSelectedExecutableWithTheOptionText) {
   const QString script =
-      test::WriteScript(dir.path(), QStringLiteral("echo.sh"), "echo \"[$*]\"\n");
+      lanvik::test::WriteScript(dir.path(), QStringLiteral("echo.sh"), "echo \"[$*]\"\n");
   WriteBytes(Path("LANVIK.INI"), "[COMMON]\n00=\"" + script.toUtf8() + "\"\n");
   MainWindow& w = Start();
   w.chkStdOut->setValue(BoxState::Checked);
@@ -292,9 +251,9 @@ TEST_F(MainWindowTest, RunButtonRunsTheSelectedExecutableWithTheOptionText) {
 }
 
 TEST_F(MainWindowTest, ARunShowsItsOutputAndMovesItsExecutableAndOptionToTheTop) {
-  const QString editor = test::WriteScript(dir.path(), QStringLiteral("editor.sh"),
+  const QString editor = lanvik::test::WriteScript(dir.path(), QStringLiteral("editor.sh"),
                                            "printf '%s\\n' \"$@\" >> \"$0.log\"\n");
-  const QString second = test::WriteScript(dir.path(), QStringLiteral("second.sh"), "echo $1\n");
+  const QString second = lanvik::test::WriteScript(dir.path(), QStringLiteral("second.sh"), "echo $1\n");
   WriteBytes(Path("LANVIK.INI"),
              "[COMMON]\nEDITOR=\"" + editor.toUtf8() + "\"\n00=\"/bin/true\"\n01=\"" +
                  second.toUtf8() + "\"\n[" + second.toUtf8() +

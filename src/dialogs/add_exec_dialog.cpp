@@ -1,0 +1,76 @@
+#include "dialogs/add_exec_dialog.h"
+
+#include "platform/modal.h"
+#include "platform/twips.h"
+#include "text/command_text.h"
+#include "texts.h"
+
+namespace lanvik::dialogs {
+
+using platform::Place;
+
+AddExecDialog::AddExecDialog(AddExecState& state, const QString& caption,
+                             platform::ListControl& executables, std::function<bool()> lfnOn,
+                             QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      state_(state),
+      executables_(executables),
+      lfnOn_(std::move(lfnOn)) {
+  setWindowTitle(caption);
+  cmdSelExe = new QPushButton(texts::kCmdSelExe, this);
+  Place(cmdSelExe, 120, 60, 855, 315);
+  txtExec = new QLineEdit(state_.text, this);
+  Place(txtExec, 60, 480, 4275, 315);
+  txtExec->setFont(platform::GothicFont(11.25));
+  txtExec->setToolTip(state_.text);
+  cmdYes = new QPushButton(texts::kCmdYesAddExec, this);
+  Place(cmdYes, 2400, 960, 855, 315);
+  cmdNo = new QPushButton(texts::kCmdNo, this);
+  Place(cmdNo, 3360, 960, 855, 315);
+  setTabOrder(cmdSelExe, txtExec);
+  setTabOrder(txtExec, cmdYes);
+  setTabOrder(cmdYes, cmdNo);
+
+  platform::SetFixedFrameSize(this, 4410, 1365);
+  platform::SetFrameLeft(this, state_.place.x());
+  platform::SetFrameTop(this, state_.place.y());
+
+  connect(cmdSelExe, &QPushButton::clicked, this, &AddExecDialog::cmdSelExe_Click);
+  connect(cmdYes, &QPushButton::clicked, this, &AddExecDialog::cmdYes_Click);
+  connect(cmdNo, &QPushButton::clicked, this, &QDialog::reject);
+  connect(txtExec, &QLineEdit::textChanged, this, &AddExecDialog::txtExec_Change);
+}
+
+void AddExecDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  platform::SetFixedFrameSize(this, 4410, 1365);  // the frame is known now
+  txtExec->setFocus();
+  cmdYes->setDefault(true);
+}
+
+void AddExecDialog::txtExec_Change() {
+  state_.text = txtExec->text();
+  txtExec->setToolTip(state_.text);
+}
+
+void AddExecDialog::cmdSelExe_Click() {
+  const bool lfn = lfnOn_();
+  platform::CommonDialog& dlg = state_.dlgOpen;
+  dlg.Flags = lfn ? 0 : platform::OFN_NOLONGNAMES | platform::OFN_ALLOWMULTISELECT;
+  dlg.Filter = texts::kExecFilter;
+  // A cancelled pick changes nothing: the answer it leaves is the previous pick's.
+  if (!dlg.ShowOpen()) return;
+  const QString answer = dlg.FileName;
+  if (!answer.isEmpty()) txtExec->setText(txtExec->text() + (lfn ? u'"' + answer + u'"' : answer));
+  dlg.InitDir = text::GetCommandDir(txtExec->text());
+}
+
+void AddExecDialog::cmdYes_Click() {
+  if (txtExec->text().isEmpty()) return;
+  executables_.InsertItem(txtExec->text(), 0);
+  executables_.SetListIndex(0);  // loads the executable, creating its section when it is new
+  accept();
+}
+
+}  // namespace lanvik::dialogs

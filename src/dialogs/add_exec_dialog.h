@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/file_dialog.h"
+#include "platform/list_control.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QPoint>
+#include <QPushButton>
+
+#include <functional>
+
+namespace lanvik::dialogs {
+
+// What the executable entry dialog keeps while it exists: from its first touch (a selection
+// handing it the picker folder, or opening it) until it closes.
+struct AddExecState {
+  AddExecState(platform::FileDialogs& dialogs, QPoint placeTwips)
+      : dlgOpen(dialogs), place(placeTwips) {}
+
+  QString text;
+  platform::CommonDialog dlgOpen;  // its InitDir is where the picker opens
+  QPoint place;                    // top-left in twips, fixed when the state came into being
+};
+
+// The executable entry dialog: the user types or browses an executable text, and OK puts it at
+// the top of the executable list and selects it.
+class AddExecDialog : public QDialog {
+  Q_OBJECT
+ public:
+  AddExecDialog(AddExecState& state, const QString& caption, platform::ListControl& executables,
+                std::function<bool()> lfnOn, QWidget* parent);
+
+  QPushButton* cmdSelExe;
+  QLineEdit* txtExec;
+  QPushButton* cmdYes;
+  QPushButton* cmdNo;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void cmdSelExe_Click();
+  void cmdYes_Click();
+  void txtExec_Change();
+
+  AddExecState& state_;
+  platform::ListControl& executables_;
+  std::function<bool()> lfnOn_;
+};
+
+}  // namespace lanvik::dialogs

@@ -1,0 +1,105 @@
+#include "dialogs/settings_dialog.h"
+
+#include "platform/modal.h"
+#include "platform/twips.h"
+#include "settings/keys.h"
+#include "text/command_text.h"
+#include "texts.h"
+
+namespace lanvik::dialogs {
+
+using platform::Place;
+namespace key = settings::key;
+
+SettingsDialog::SettingsDialog(Context context, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      context_(std::move(context)),
+      dlgSet(context_.fileDialogs) {
+  setWindowTitle(texts::kSetCaption);
+  const QFont gothic = platform::GothicFont(9.75);
+  const auto label = [&](const QString& caption, int top, int width) {
+    auto* l = new QLabel(caption, this);
+    Place(l, 120, top, width, 255);
+    l->setFont(gothic);
+    return l;
+  };
+  const auto field = [&](int top) {
+    auto* t = new QLineEdit(this);
+    Place(t, 120, top, 4155, 315);
+    t->setFont(gothic);
+    return t;
+  };
+  const auto button = [&](const QString& caption, int left, int top) {
+    auto* b = new QPushButton(caption, this);
+    Place(b, left, top, 855, 315);
+    return b;
+  };
+  lblTmp = label(texts::kLblTmp, 60, 1695);
+  CmdTmp = button(texts::kCmdResultBrowse, 3360, 0);
+  txtTmp = field(360);
+  lblTmpErr = label(texts::kLblTmpErr, 780, 1815);
+  cmdErr = button(texts::kCmdResultBrowse, 3360, 720);
+  txtErr = field(1080);
+  lblEditor = label(texts::kLblEditor, 1500, 1155);
+  cmdEditor = button(texts::kCmdEditor, 3360, 1440);
+  txtEditor = field(1800);
+  cmdYes = button(texts::kCmdYesSet, 2400, 2220);
+  cmdNo = button(texts::kCmdNo, 3360, 2220);
+  cmdYes->setDefault(true);
+  const QList<QWidget*> order{txtTmp, CmdTmp, txtErr, cmdErr, txtEditor, cmdEditor, cmdYes, cmdNo};
+  for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+
+  platform::SetFixedFrameSize(this, 4410, 2580);
+  platform::SetFrameLeft(this, context_.placeTwips.x());
+  platform::SetFrameTop(this, context_.placeTwips.y());
+
+  const settings::Settings& s = context_.settings;
+  txtTmp->setText(s.Read(settings::kCommon, key::kOutFile,
+                         settings::InProgramDir(context_.programDir, settings::kOutFileName)));
+  txtErr->setText(s.Read(settings::kCommon, key::kErrFile,
+                         settings::InProgramDir(context_.programDir, settings::kErrFileName)));
+  txtEditor->setText(s.Read(settings::kCommon, key::kEditor, settings::kDefaultEditor));
+
+  connect(CmdTmp, &QPushButton::clicked, this,
+          [this] { BrowseInto(txtTmp, texts::kAllFilesFilter, Browse::Save); });
+  connect(cmdErr, &QPushButton::clicked, this,
+          [this] { BrowseInto(txtErr, texts::kAllFilesFilter, Browse::Save); });
+  connect(cmdEditor, &QPushButton::clicked, this,
+          [this] { BrowseInto(txtEditor, texts::kEditorFilter, Browse::Open); });
+  connect(cmdYes, &QPushButton::clicked, this, &SettingsDialog::cmdYes_Click);
+  connect(cmdNo, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void SettingsDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  platform::SetFixedFrameSize(this, 4410, 2580);  // the frame is known now
+}
+
+void SettingsDialog::BrowseInto(QLineEdit* field, const QString& filter, Browse kind) {
+  dlgSet.Flags = 0;
+  dlgSet.InitDir = text::GetCommandDir(field->text());
+  dlgSet.FileName = field->text();
+  dlgSet.Filter = filter;
+  const bool picked = kind == Browse::Save ? dlgSet.ShowSave() : dlgSet.ShowOpen();
+  if (picked) field->setText(dlgSet.FileName);  // a cancel leaves the field as it was
+}
+
+void SettingsDialog::cmdYes_Click() {
+  if (txtEditor->text().isEmpty() || txtTmp->text().isEmpty() || txtErr->text().isEmpty()) {
+    context_.ui.ShowMessage(texts::kFillInEverything);
+    return;
+  }
+  if (txtTmp->text() == txtErr->text()) {
+    context_.ui.ShowMessage(texts::kSameResultFiles);
+    return;
+  }
+  const settings::Settings& s = context_.settings;
+  s.WriteQuoted(settings::kCommon, key::kOutFile, txtTmp->text());
+  s.WriteQuoted(settings::kCommon, key::kErrFile, txtErr->text());
+  s.WriteQuoted(settings::kCommon, key::kEditor, txtEditor->text());
+  context_.stored({txtTmp->text(), txtErr->text(), txtEditor->text()});
+  accept();
+}
+
+}  // namespace lanvik::dialogs

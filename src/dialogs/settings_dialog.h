@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/file_dialog.h"
+#include "platform/ui.h"
+#include "settings/settings.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPoint>
+#include <QPushButton>
+
+#include <functional>
+
+namespace lanvik::dialogs {
+
+// The result file of standard output, that of standard error, and the editor that shows them.
+struct ResultSettings {
+  QString outFile;
+  QString errFile;
+  QString editor;
+};
+
+// The settings dialog: the three program-wide result settings, checked and stored on OK.
+class SettingsDialog : public QDialog {
+  Q_OBJECT
+ public:
+  struct Context {
+    const settings::Settings& settings;
+    QString programDir;
+    platform::FileDialogs& fileDialogs;
+    platform::Ui& ui;
+    QPoint placeTwips;                                  // top-left of the dialog
+    std::function<void(const ResultSettings&)> stored;  // after OK: the main window's tool tips
+  };
+
+  SettingsDialog(Context context, QWidget* parent);
+
+  QLabel* lblTmp;
+  QPushButton* CmdTmp;
+  QLineEdit* txtTmp;
+  QLabel* lblTmpErr;
+  QPushButton* cmdErr;
+  QLineEdit* txtErr;
+  QLabel* lblEditor;
+  QPushButton* cmdEditor;
+  QLineEdit* txtEditor;
+  QPushButton* cmdYes;
+  QPushButton* cmdNo;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  enum class Browse { Save, Open };
+  void BrowseInto(QLineEdit* field, const QString& filter, Browse kind);
+  void cmdYes_Click();
+
+  Context context_;
+  platform::CommonDialog dlgSet;
+};
+
+}  // namespace lanvik::dialogs

@@ -1,0 +1,17 @@
+#include "platform/modal.h"
+
+#include "platform/twips.h"
+
+#include <QDialog>
+
+namespace lanvik::platform {
+
+void QtModalRunner::Run(QDialog& dialog) { dialog.exec(); }
+
+void SetFixedFrameSize(QWidget* window, int widthTwips, int heightTwips) {
+  const QRect frame = window->frameGeometry();
+  window->setFixedSize(TwipsToPixels(widthTwips) - (frame.width() - window->width()),
+                       TwipsToPixels(heightTwips) - (frame.height() - window->height()));
+}
+
+}  // namespace lanvik::platform

@@ -1,0 +1,101 @@
+#pragma once
+
+// The real main window, offscreen, with its program folder and settings file in a temporary
+// folder, and recorders for what would show something or wait on the user.
+#include "app/main_window.h"
+#include "support/files.h"
+
+#include <QDialog>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+namespace lanvik::app::test {
+
+class FakeHost : public platform::Host {
+ public:
+  QString ProgramDir() const override { return dir; }
+  QSize ScreenSizeTwips() const override { return screen; }
+  platform::Version ProgramVersion() const override { return version; }
+  void End() override { ++ended; }
+
+  QString dir;
+  QSize screen{15360, 11520};  // 1024 × 768 pixels
+  platform::Version version{1, 0, 0};
+  int ended = 0;
+};
+
+class RecordingUi : public platform::Ui {
+ public:
+  void ShowMessage(const QString& text) override { messages.push_back(text); }
+  void SetMousePointer(platform::MousePointer) override {}
+  void DoEvents() override {}
+  std::vector<QString> messages;
+};
+
+// Answers file dialogs from a queue: a list of picked files, or nothing for a cancel.
+class RecordedDialogs : public platform::FileDialogs {
+ public:
+  std::optional<QStringList> Show(const platform::FileDialogRequest& request) override {
+    requests.push_back(request);
+    if (answers.empty()) return std::nullopt;
+    std::optional<QStringList> answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  std::deque<std::optional<QStringList>> answers;
+  std::vector<platform::FileDialogRequest> requests;
+};
+
+// Works each modal dialog with the next script instead of waiting for the user; a dialog
+// without a script is closed as the close box would.
+class ScriptedModal : public platform::ModalRunner {
+ public:
+  void Run(QDialog& dialog) override {
+    ++runs;
+    if (scripts.empty()) return;
+    auto script = std::move(scripts.front());
+    scripts.pop_front();
+    script(dialog);
+  }
+  std::deque<std::function<void(QDialog&)>> scripts;
+  int runs = 0;
+};
+
+class AppTest : public ::testing::Test {
+ protected:
+  AppTest() { host.dir = dir.path(); }
+
+  MainWindow& Start() {
+    window = std::make_unique<MainWindow>(globals, Services{host, os, ui, fileDialogs, modal});
+    window->Load();
+    return *window;
+  }
+  QString Path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
+  QString IniPath() const { return Path("LANVIK.INI"); }
+  QByteArray Ini() const { return lanvik::test::ReadBytes(IniPath()); }
+  void WriteIni(const QByteArray& bytes) const { lanvik::test::WriteBytes(IniPath(), bytes); }
+  // One section of the settings file, from its header to the next one.
+  QByteArray Section(const QString& name) const {
+    const QByteArray all = Ini();
+    const qsizetype at = all.indexOf("[" + name.toUtf8() + "]\n");
+    if (at < 0) return {};
+    const qsizetype end = all.indexOf("\n[", at + 1);
+    return all.mid(at, end < 0 ? -1 : end - at + 1);
+  }
+
+  QTemporaryDir dir;
+  FakeHost host;
+  platform::SystemOs os;
+  RecordingUi ui;
+  RecordedDialogs fileDialogs;
+  ScriptedModal modal;
+  settings::Globals globals;
+  std::unique_ptr<MainWindow> window;
+};
+
+}  // namespace lanvik::app::test
