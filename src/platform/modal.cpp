@@ -6,7 +6,9 @@
 
 namespace lanvik::platform {
 
-void QtModalRunner::Run(QDialog& dialog) { dialog.exec(); }
+void QtModalRunner::Run(QDialog& dialog) {
+  dialog.exec();
+}
 
 void SetFixedFrameSize(QWidget* window, int widthTwips, int heightTwips) {
   const QRect frame = window->frameGeometry();

@@ -79,13 +79,15 @@ class AppTest : public ::testing::Test {
   QString IniPath() const { return Path("LANVIK.INI"); }
   QByteArray Ini() const { return lanvik::test::ReadBytes(IniPath()); }
   void WriteIni(const QByteArray& bytes) const { lanvik::test::WriteBytes(IniPath(), bytes); }
-  // One section of the settings file, from its header to the next one.
+  // One section of the settings file, from its header to the next one, blank lines left out.
   QByteArray Section(const QString& name) const {
     const QByteArray all = Ini();
     const qsizetype at = all.indexOf("[" + name.toUtf8() + "]\n");
     if (at < 0) return {};
     const qsizetype end = all.indexOf("\n[", at + 1);
-    return all.mid(at, end < 0 ? -1 : end - at + 1);
+    QByteArray section = all.mid(at, end < 0 ? -1 : end - at + 1);
+    while (section.endsWith("\n\n")) section.chop(1);
+    return section;
   }
 
   QTemporaryDir dir;

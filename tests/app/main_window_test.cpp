@@ -9,11 +9,11 @@
 namespace lanvik::app {
 namespace {
 
+using lanvik::test::ReadBytes;
+using lanvik::test::WriteBytes;
 using platform::BoxState;
 using platform::PixelsToTwips;
 using platform::TwipsToPixels;
-using lanvik::test::ReadBytes;
-using lanvik::test::WriteBytes;
 
 class MainWindowTest : public test::AppTest {
  protected:
@@ -217,8 +217,8 @@ TEST_F(MainWindowTest, CloseBoxStoresNothing) {
 }
 
 TEST_F(MainWindowTest, EnterAndTheAccessKeyPressTheRunButton) {
-  const QString script =
-      lanvik::test::WriteScript(dir.path(), QStringLiteral("mark.sh"), "echo \"$1\" >> \"$0.log\"\n");
+  const QString script = lanvik::test::WriteScript(dir.path(), QStringLiteral("mark.sh"),
+                                                   "echo \"$1\" >> \"$0.log\"\n");
   WriteBytes(Path("LANVIK.INI"), "[COMMON]\n00=\"" + script.toUtf8() + "\"\n");
   MainWindow& w = Start();
   w.cboOption->setText(QStringLiteral("typed"));
@@ -252,8 +252,9 @@ TEST_F(MainWindowTest, RunButtonRunsTheSelectedExecutableWithTheOptionText) {
 
 TEST_F(MainWindowTest, ARunShowsItsOutputAndMovesItsExecutableAndOptionToTheTop) {
   const QString editor = lanvik::test::WriteScript(dir.path(), QStringLiteral("editor.sh"),
-                                           "printf '%s\\n' \"$@\" >> \"$0.log\"\n");
-  const QString second = lanvik::test::WriteScript(dir.path(), QStringLiteral("second.sh"), "echo $1\n");
+                                                   "printf '%s\\n' \"$@\" >> \"$0.log\"\n");
+  const QString second =
+      lanvik::test::WriteScript(dir.path(), QStringLiteral("second.sh"), "echo $1\n");
   WriteBytes(Path("LANVIK.INI"),
              "[COMMON]\nEDITOR=\"" + editor.toUtf8() + "\"\n00=\"/bin/true\"\n01=\"" +
                  second.toUtf8() + "\"\n[" + second.toUtf8() +

@@ -1,0 +1,354 @@
+// The two dialogs and the option picker, worked through the modal and file dialog seams.
+#include "app/app_fixture.h"
+#include "dialogs/add_exec_dialog.h"
+#include "dialogs/settings_dialog.h"
+#include "platform/twips.h"
+
+namespace lanvik::app {
+namespace {
+
+using dialogs::AddExecDialog;
+using dialogs::SettingsDialog;
+using platform::BoxState;
+
+QString S(const char* s) {
+  return QString::fromUtf8(s);
+}
+QStringList Files(std::initializer_list<const char*> names) {
+  QStringList list;
+  for (const char* n : names) list << S(n);
+  return list;
+}
+
+class Dialogs : public test::AppTest {
+ protected:
+  // The main window with two executables, the first selected.
+  MainWindow& StartWithTwo() {
+    WriteIni("[COMMON]\nTOP= 1500\nLEFT= 3000\nWIDTH= 4500\n00=\"/bin/cc -c\"\n01=\"/bin/ls\"\n");
+    return Start();
+  }
+  template <typename Dialog>
+  void Then(std::function<void(Dialog&)> script) {
+    modal.scripts.push_back([script](QDialog& d) { script(static_cast<Dialog&>(d)); });
+  }
+  QStringList Execs() const {
+    QStringList items;
+    for (int i = 0; i < window->cboExec->ListCount(); ++i) items << window->cboExec->List(i);
+    return items;
+  }
+};
+
+TEST_F(Dialogs, AddOpensEmptyBelowAndRightOfTheMainWindow) {
+  MainWindow& w = StartWithTwo();
+  bool seen = false;
+  Then<AddExecDialog>([&](AddExecDialog& d) {
+    seen = true;
+    EXPECT_EQ(d.windowTitle(), S("実行ファイルの選択"));
+    EXPECT_EQ(d.txtExec->text(), u"");
+    EXPECT_EQ(d.frameGeometry().topLeft(),
+              QPoint(platform::TwipsToPixels(3000 + 400), platform::TwipsToPixels(1500 + 400)));
+    EXPECT_EQ(d.cmdSelExe->text(), S("参照（&S）"));
+    EXPECT_EQ(d.cmdYes->text(), S("決定(&Y)"));
+    EXPECT_EQ(d.cmdNo->text(), S("中止（&N）"));
+    EXPECT_DOUBLE_EQ(d.txtExec->font().pointSizeF(), 11.25);
+    d.cmdNo->click();
+  });
+  w.cmdExec->click();
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(Execs(), Files({"/bin/cc -c", "/bin/ls"}));
+  EXPECT_EQ(w.addExecState(), nullptr) << "closing discards the dialog's state";
+}
+
+TEST_F(Dialogs, ModifiedTextBecomesANewSelectedEntryAndTheOldOneStays) {
+  MainWindow& w = StartWithTwo();
+  const QByteArray oldSection = Section(S("/bin/cc -c"));
+  Then<AddExecDialog>([&](AddExecDialog& d) {
+    EXPECT_EQ(d.windowTitle(), S("実行ファイルの修正"));
+    EXPECT_EQ(d.txtExec->text(), u"/bin/cc -c");
+    d.txtExec->setText(S("/bin/cc -O2"));
+    EXPECT_EQ(d.txtExec->toolTip(), u"/bin/cc -O2");
+    d.cmdYes->click();
+  });
+  w.cmdModify->click();
+  EXPECT_EQ(Execs(), Files({"/bin/cc -O2", "/bin/cc -c", "/bin/ls"}));
+  EXPECT_EQ(w.cboExec->text(), u"/bin/cc -O2");
+  EXPECT_EQ(Section(S("/bin/cc -O2")),
+            "[/bin/cc -O2]\nOPTDIR=\"/\"\nDOS=\"0\"\nSTDOUT=\"0\"\nSTDERR=\"0\"\nVIEW=\"0\"\n"
+            "LFN=\"0\"\n");
+  EXPECT_EQ(Section(S("/bin/cc -c")), oldSection);
+}
+
+TEST_F(Dialogs, OkWithAnEmptyTextDoesNothing) {
+  MainWindow& w = StartWithTwo();
+  Then<AddExecDialog>([&](AddExecDialog& d) {
+    d.cmdYes->click();
+    EXPECT_NE(d.result(), QDialog::Accepted) << "the dialog stays open";
+    d.cmdNo->click();
+  });
+  w.cmdExec->click();
+  EXPECT_EQ(Execs().size(), 2);
+}
+
+TEST_F(Dialogs, AddingATextAlreadyListedGivesASecondEntry) {
+  MainWindow& w = StartWithTwo();
+  Then<AddExecDialog>([&](AddExecDialog& d) {
+    d.txtExec->setText(S("/bin/ls"));
+    d.cmdYes->click();
+  });
+  w.cmdExec->click();
+  EXPECT_EQ(Execs(), Files({"/bin/ls", "/bin/cc -c", "/bin/ls"}));
+}
+
+TEST_F(Dialogs, BrowsingWithLfnAppendsQuotedPathsAndMovesThePicker) {
+  MainWindow& w = StartWithTwo();
+  w.chkLFN->setValue(BoxState::Checked);
+  fileDialogs.answers = {Files({"/opt/my tools/cc"}), Files({"/usr/bin/x y"})};
+  Then<AddExecDialog>([&](AddExecDialog& d) {
+    d.cmdSelExe->click();
+    d.cmdSelExe->click();
+    EXPECT_EQ(d.txtExec->text(), u"\"/opt/my tools/cc\"\"/usr/bin/x y\"");
+    d.cmdNo->click();
+  });
+  w.cmdExec->click();
+  ASSERT_EQ(fileDialogs.requests.size(), 2u);
+  EXPECT_EQ(fileDialogs.requests[0].initDir, u"/bin/") << "handed over by the selection";
+  EXPECT_EQ(fileDialogs.requests[0].nameFilters.value(0),
+            S("実行ファイル(*.exe;*.com;*.bat;*.pif) (*.exe *.com *.bat *.pif)"));
+  EXPECT_FALSE(fileDialogs.requests[0].multiple);
+  EXPECT_EQ(fileDialogs.requests[1].initDir, u"/opt/my tools/");
+}
+
+TEST_F(Dialogs, BrowsingWithoutLfnAppendsTheAnswerUnchanged) {
+  MainWindow& w = StartWithTwo();
+  fileDialogs.answers = {Files({"/usr/bin/a", "/usr/bin/b"})};
+  Then<AddExecDialog>([&](AddExecDialog& d) {
+    d.txtExec->setText(S("x "));
+    d.cmdSelExe->click();
+    EXPECT_EQ(d.txtExec->text(), u"x /usr/bin a b");
+    d.cmdNo->click();
+  });
+  w.cmdExec->click();
+  EXPECT_TRUE(fileDialogs.requests.at(0).multiple) << "OFN_NOLONGNAMES | OFN_ALLOWMULTISELECT";
+}
+
+TEST_F(Dialogs, ACancelledBrowseChangesNothing) {
+  MainWindow& w = StartWithTwo();
+  w.chkLFN->setValue(BoxState::Checked);
+  fileDialogs.answers = {Files({"/a/b"}), std::nullopt, Files({"/c/d"})};
+  Then<AddExecDialog>([&](AddExecDialog& d) {
+    d.cmdSelExe->click();
+    d.cmdSelExe->click();  // cancelled: the previous pick is not appended again
+    EXPECT_EQ(d.txtExec->text(), u"\"/a/b\"");
+    d.cmdSelExe->click();
+    d.cmdNo->click();
+  });
+  w.cmdExec->click();
+  EXPECT_EQ(fileDialogs.requests.at(2).initDir, u"/a/") << "the cancel left the folder";
+}
+
+TEST_F(Dialogs, AfterClosingTheNextAddStartsAfresh) {
+  WriteIni("[COMMON]\n");  // no executable, so nothing is selected in between
+  MainWindow& w = Start();
+  fileDialogs.answers = {Files({"/x/prog"}), std::nullopt};
+  Then<AddExecDialog>([&](AddExecDialog& d) {
+    d.cmdSelExe->click();
+    d.cmdNo->click();
+  });
+  Then<AddExecDialog>([&](AddExecDialog& d) {
+    EXPECT_EQ(d.txtExec->text(), u"");
+    d.cmdSelExe->click();
+    d.cmdNo->click();
+  });
+  w.cmdExec->click();
+  w.cmdExec->click();
+  EXPECT_EQ(fileDialogs.requests.at(1).initDir, u"") << "no initial folder";
+}
+
+// The option picker.
+struct PickCase {
+  const char* name;
+  BoxState lfn;
+  std::optional<QStringList> picked;  // nothing: cancelled
+  const char* optionText;             // after "-x " was typed
+  const char* optDir;                 // OPTDIR afterwards
+};
+
+void PrintTo(const PickCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const PickCase kPicks[] = {
+    {"LfnOneFileWithBlanks", BoxState::Checked, Files({"/home/u/my file.txt"}),
+     "-x \"/home/u/my file.txt\"", "/home/u/"},
+    {"LfnThreeFilesInReverse", BoxState::Checked, Files({"/d/A", "/d/B", "/d/C"}),
+     "-x \"/d/C\" \"/d/B\" \"/d/A\"", "/d/"},
+    {"LfnSeveralInTheRoot", BoxState::Checked, Files({"/a", "/b"}), "-x \"/b\" \"/a\"", "/"},
+    {"GreyedLfnCountsAsOn", BoxState::Greyed, Files({"/d/a"}), "-x \"/d/a\"", "/d/"},
+    {"NoLfnOneFile", BoxState::Unchecked, Files({"/d/e/a.c"}), "-x /d/e/a.c", "/d/e/"},
+    {"NoLfnSeveralFiles", BoxState::Unchecked, Files({"/d/e/a", "/d/e/b"}), "-x /d/e a b", "/d/"},
+    {"EmptyAnswer", BoxState::Checked, QStringList{}, "-x ", "/"},
+    {"Cancelled", BoxState::Checked, std::nullopt, "-x ", "/start/"},
+};
+
+class OptionPicker : public Dialogs, public ::testing::WithParamInterface<PickCase> {};
+
+TEST_P(OptionPicker, AppendsThePickAndRemembersItsFolder) {
+  const PickCase& c = GetParam();
+  WriteIni("[COMMON]\n00=\"/bin/cc\"\n[/bin/cc]\nOPTDIR=\"/start/\"\nDOS=\"0\"\n");
+  MainWindow& w = Start();
+  w.chkLFN->setValue(c.lfn);
+  w.cboOption->setText(S("-x "));
+  fileDialogs.answers = {c.picked};
+  w.cmdOption->click();
+  EXPECT_EQ(w.cboOption->text(), S(c.optionText));
+  EXPECT_EQ(w.cboOption->toolTip(), S(c.optionText));
+  settings::Settings s(IniPath());
+  EXPECT_EQ(s.Read(u"/bin/cc", settings::key::kOptDir, u""), S(c.optDir));
+  ASSERT_EQ(fileDialogs.requests.size(), 1u);
+  EXPECT_EQ(fileDialogs.requests[0].initDir, u"/start/");
+  EXPECT_TRUE(fileDialogs.requests[0].multiple);
+  EXPECT_EQ(fileDialogs.requests[0].mustExist, c.lfn != BoxState::Unchecked);
+  EXPECT_EQ(fileDialogs.requests[0].nameFilters, QStringList{S("すべてのファイル(*.*) (*.*)")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OptionPicker, ::testing::ValuesIn(kPicks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The settings dialog.
+TEST_F(Dialogs, SettingsShowTheStoredValuesOrTheirDefaults) {
+  WriteIni("[COMMON]\nTOP=0\nLEFT=0\nEDITOR=\"gedit\"\n");
+  MainWindow& w = Start();
+  Then<SettingsDialog>([&](SettingsDialog& d) {
+    EXPECT_EQ(d.windowTitle(), S("Lanvik 設定"));
+    EXPECT_EQ(d.txtTmp->text(), Path("LVKTMP.TXT"));
+    EXPECT_EQ(d.txtErr->text(), Path("LVKERR.TXT"));
+    EXPECT_EQ(d.txtEditor->text(), u"gedit");
+    EXPECT_EQ(d.CmdTmp->text(), d.cmdErr->text()) << "one caption and access key for both";
+    EXPECT_EQ(d.cmdEditor->text(), S("参照（&E）"));
+    EXPECT_EQ(d.cmdYes->text(), S("決定（&Y）"));
+    EXPECT_TRUE(d.cmdYes->isDefault());
+    EXPECT_EQ(d.frameGeometry().topLeft(),
+              QPoint(platform::TwipsToPixels(400), platform::TwipsToPixels(400)));
+    EXPECT_DOUBLE_EQ(d.txtTmp->font().pointSizeF(), 9.75);
+    d.cmdNo->click();
+  });
+  w.cmdSet->click();
+  EXPECT_EQ(modal.runs, 1);
+}
+
+TEST_F(Dialogs, OkStoresTheThreeValuesInQuotesAndUpdatesTheToolTips) {
+  WriteIni("[COMMON]\nTOP=0\n");
+  MainWindow& w = Start();
+  Then<SettingsDialog>([&](SettingsDialog& d) {
+    d.txtTmp->setText(S("/tmp/Out.txt"));
+    d.txtErr->setText(S("/tmp/out.txt"));  // differs only in letter case: accepted
+    d.txtEditor->setText(S("mousepad"));
+    d.cmdYes->click();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+  });
+  w.cmdSet->click();
+  EXPECT_EQ(Ini(),
+            "[COMMON]\nTOP=0\nOUTFILE=\"/tmp/Out.txt\"\nERRFILE=\"/tmp/out.txt\"\n"
+            "EDITOR=\"mousepad\"\n");
+  EXPECT_EQ(w.chkStdOut->toolTip(), S("出力結果を/tmp/Out.txtに出力"));
+  EXPECT_EQ(w.chkStdErr->toolTip(), S("出力結果を/tmp/out.txtに出力"));
+  EXPECT_EQ(w.chkView->toolTip(), S("出力結果をmousepadで表示"));
+  EXPECT_TRUE(ui.messages.empty());
+}
+
+struct RefusalCase {
+  const char* name;
+  const char *out, *err, *editor;
+  const char* message;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const RefusalCase kRefusals[] = {
+    {"EmptyEditor", "/tmp/o", "/tmp/e", "", "すべての項目を入力してください"},
+    {"EmptyOutput", "", "/tmp/e", "ed", "すべての項目を入力してください"},
+    {"EmptyError", "/tmp/o", "", "ed", "すべての項目を入力してください"},
+    {"SameFile", "/tmp/o", "/tmp/o", "ed", "標準出力ファイルと標準エラーファイルが同じです"},
+};
+
+class SettingsRefusal : public Dialogs, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(SettingsRefusal, ShowsTheMessageKeepsTheDialogOpenAndStoresNothing) {
+  const RefusalCase& c = GetParam();
+  MainWindow& w = Start();
+  const QByteArray before = Ini();
+  Then<SettingsDialog>([&](SettingsDialog& d) {
+    d.txtTmp->setText(S(c.out));
+    d.txtErr->setText(S(c.err));
+    d.txtEditor->setText(S(c.editor));
+    d.cmdYes->click();
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    d.cmdNo->click();
+  });
+  w.cmdSet->click();
+  EXPECT_EQ(ui.messages, std::vector{S(c.message)});
+  EXPECT_EQ(Ini(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SettingsRefusal, ::testing::ValuesIn(kRefusals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Dialogs, ReopeningAfterACancelShowsTheStoredValues) {
+  MainWindow& w = Start();
+  Then<SettingsDialog>([&](SettingsDialog& d) {
+    d.txtEditor->setText(S("typed but cancelled"));
+    d.cmdNo->click();
+  });
+  Then<SettingsDialog>([&](SettingsDialog& d) {
+    EXPECT_EQ(d.txtEditor->text(), u"NOTEPAD.EXE");
+    d.cmdNo->click();
+  });
+  w.cmdSet->click();
+  w.cmdSet->click();
+}
+
+TEST_F(Dialogs, BrowseButtonsOpenInTheFieldsFolderAndCopyTheAnswerBack) {
+  MainWindow& w = Start();
+  fileDialogs.answers = {Files({"/var/tmp/new.txt"}), std::nullopt, Files({"/usr/bin/kate"})};
+  Then<SettingsDialog>([&](SettingsDialog& d) {
+    d.txtTmp->setText(S("/srv/out/o.txt"));
+    d.CmdTmp->click();
+    EXPECT_EQ(d.txtTmp->text(), u"/var/tmp/new.txt");
+    const QString err = d.txtErr->text();
+    d.cmdErr->click();
+    EXPECT_EQ(d.txtErr->text(), err) << "a cancelled browse leaves the field";
+    d.cmdEditor->click();
+    EXPECT_EQ(d.txtEditor->text(), u"/usr/bin/kate");
+    d.cmdNo->click();
+  });
+  w.cmdSet->click();
+  ASSERT_EQ(fileDialogs.requests.size(), 3u);
+  using Kind = platform::FileDialogRequest::Kind;
+  EXPECT_EQ(fileDialogs.requests[0].kind, Kind::Save);
+  EXPECT_EQ(fileDialogs.requests[0].initDir, u"/srv/out/");
+  EXPECT_EQ(fileDialogs.requests[0].fileName, u"/srv/out/o.txt");
+  EXPECT_EQ(fileDialogs.requests[1].kind, Kind::Save);
+  EXPECT_EQ(fileDialogs.requests[2].kind, Kind::Open);
+  EXPECT_EQ(fileDialogs.requests[2].fileName, u"NOTEPAD.EXE");
+  EXPECT_EQ(fileDialogs.requests[2].initDir, u"/");
+  EXPECT_EQ(fileDialogs.requests[2].nameFilters.value(0),
+            S("実行ファイル(*.exe;*.com) (*.exe *.com)"));
+}
+
+TEST_F(Dialogs, TheNextRunWritesIntoTheNewOutputFile) {
+  WriteIni("[COMMON]\n00=\"echo\"\n[echo]\nDOS=\"0\"\nSTDOUT=\"1\"\n");
+  MainWindow& w = Start();
+  Then<SettingsDialog>([&](SettingsDialog& d) {
+    d.txtTmp->setText(Path("new out.txt"));
+    d.cmdYes->click();
+  });
+  w.cmdSet->click();
+  w.cboOption->setText(S("hello"));
+  w.cmdGo->click();
+  EXPECT_EQ(lanvik::test::ReadBytes(Path("new out.txt")), "hello\n");
+}
+
+}  // namespace
+}  // namespace lanvik::app
