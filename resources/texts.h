@@ -66,6 +66,9 @@ inline const QString kFillInEverything = QStringLiteral("すべての項目を�
 inline const QString kSameResultFiles =
     QStringLiteral("標準出力ファイルと標準エラーファイルが同じです");
 
+// The first failed write of the settings file in a session: the file's path follows.
+inline const QString kCannotWriteSettings = QStringLiteral("設定ファイルに書き込めません: ");
+
 // Messages of a run: the path comes first.
 inline const QString kCannotCreate = QStringLiteral("を作成できませんでした");
 inline const QString kHandleError = QStringLiteral("のエラーです");

@@ -53,6 +53,7 @@ MainWindow::MainWindow(settings::Globals& globals, Services services)
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       globals_(globals),
       services_(services),
+      writeFailures_(services.ui),
       dlgOption(services.fileDialogs) {
   CreateControls();
 }
@@ -135,7 +136,7 @@ QString MainWindow::DefaultErrFile() const {
 
 void MainWindow::Load() {
   globals_.IniPath = settings::InProgramDir(services_.host.ProgramDir(), settings::kIniFileName);
-  settings_ = settings::Settings(globals_.IniPath);
+  settings_ = settings::Settings(globals_.IniPath, &writeFailures_);
   platform::SetFrameHeight(this, kHeight);
   setWindowTitle(texts::kCaptionPrefix + VersionText(services_.host.ProgramVersion()));
 

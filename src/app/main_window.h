@@ -101,6 +101,7 @@ class MainWindow : public QWidget {
 
   settings::Globals& globals_;
   Services services_;
+  settings::WriteFailureNotice writeFailures_;
   settings::Settings settings_;
   std::optional<dialogs::AddExecState> addExec_;
   platform::CommonDialog dlgOption;

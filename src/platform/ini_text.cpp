@@ -72,16 +72,58 @@ QByteArray FoldName(QStringView name) {
   return folded.toUtf8();
 }
 
-IniText::IniText() {
-  sections_.push_back({});
-  sectionIndex_.insert(QByteArray(), 0);
-}
+IniText::IniText() {}
 
 IniText::IniText(QByteArray bytes) : bytes_(std::move(bytes)), exists_(true) {
-  Parse();
+  Split();
 }
 
-void IniText::Parse() {
+namespace {
+
+struct LineKind {
+  enum Type { Blank, Header, Key, Other } type = Blank;
+  QByteArrayView name;                     // a header's or a key's name, untrimmed
+  qsizetype valueBegin = 0, valueEnd = 0;  // a key's trimmed value
+};
+
+// What one line is. A NUL ends its text; a line that starts with "[" and holds a "]" is a
+// header (up to the last "]"); a line with "=" is a key; anything else is text without a key.
+LineKind Classify(const char* d, qsizetype begin, qsizetype textEnd) {
+  qsizetype end = begin;
+  while (end < textEnd && d[end] != '\0') ++end;
+  qsizetype p = begin;
+  while (p < end && IsBlank(d[p])) ++p;
+  if (p == end) return {};
+  const QByteArrayView content(d + p, end - p);
+  if (content.front() == '[') {
+    const qsizetype close = content.lastIndexOf(']');
+    if (close > 0) return {LineKind::Header, content.sliced(1, close - 1)};
+  }
+  const qsizetype eq = content.indexOf('=');
+  if (eq < 0) return {LineKind::Other};
+  qsizetype vb = p + eq + 1, ve = end;
+  while (vb < ve && IsBlank(d[vb])) ++vb;
+  while (ve > vb && IsBlank(d[ve - 1])) --ve;
+  return {LineKind::Key, content.first(eq), vb, ve};
+}
+
+// Compares a name as the file holds it with a folded one; ASCII names need no allocation.
+bool NameMatches(QByteArrayView name, const QByteArray& folded) {
+  const QByteArrayView t = Trimmed(name);
+  const bool ascii =
+      std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (!ascii) return FoldUtf8(t) == folded;
+  if (t.size() != folded.size()) return false;
+  for (qsizetype i = 0; i < t.size(); ++i) {
+    const char c = t[i] >= 'A' && t[i] <= 'Z' ? static_cast<char>(t[i] + ('a' - 'A')) : t[i];
+    if (c != folded[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void IniText::Split() {
   encoding_ = DetectEncoding(bytes_);
   const qsizetype start = encoding_ == FileEncoding::Utf8WithBom ? kUtf8Bom.size() : 0;
   const std::vector<RawLine> raw = SplitLines(bytes_, start);
@@ -90,58 +132,76 @@ void IniText::Parse() {
     lineEnd_ = bytes_.mid(l.end, l.next - l.end);
     break;
   }
-
   // Lines are matched on UTF-8 text: for UTF-8 files that is the file itself.
   std::vector<RawLine> textLines;
   if (encoding_ == FileEncoding::Utf8WithBom ||
       (encoding_ == FileEncoding::Locale && LocaleIsUtf8())) {
     text_ = bytes_;
-    textLines = raw;
   } else {
     text_ = Decode(bytes_, encoding_).toUtf8();
     textLines = SplitLines(text_, 0);
   }
-  const size_t count = std::min(raw.size(), textLines.size());
+  const std::vector<RawLine>& text = textLines.empty() ? raw : textLines;
+  const size_t count = std::min(raw.size(), text.size());
   lines_.reserve(count);
   for (size_t i = 0; i < count; ++i)
-    lines_.push_back({raw[i].begin, raw[i].end, raw[i].next, textLines[i].begin, textLines[i].end});
+    lines_.push_back({raw[i].begin, raw[i].end, raw[i].next, text[i].begin, text[i].end});
+}
 
-  sections_.push_back({});
-  sectionIndex_.insert(QByteArray(), 0);
-  const char* d = text_.constData();
-  for (size_t i = 0; i < lines_.size(); ++i) {
-    const Line& line = lines_[i];
-    qsizetype end = line.textBegin;
-    while (end < line.textEnd && d[end] != '\0') ++end;  // a NUL ends the line's text
-    qsizetype p = line.textBegin;
-    while (p < end && IsBlank(d[p])) ++p;
-    if (p == end) continue;
-    const QByteArrayView content(d + p, end - p);
-    if (content.front() == '[') {
-      const qsizetype close = content.lastIndexOf(']');
-      if (close > 0) {
+void IniText::BuildIndex() const {
+  std::call_once(indexed_, [this] {
+    // The lines before the first header form the section without a name, which therefore
+    // always comes first of all sections named "".
+    sections_.push_back({});
+    sectionIndex_.insert(QByteArray(), 0);
+    const char* d = text_.constData();
+    for (size_t i = 0; i < lines_.size(); ++i) {
+      const LineKind k = Classify(d, lines_[i].textBegin, lines_[i].textEnd);
+      if (k.type == LineKind::Blank) continue;
+      if (k.type == LineKind::Header) {
         Section section;
         section.header = section.lastNonBlank = static_cast<int>(i);
         sections_.push_back(std::move(section));
-        const QByteArray name = FoldUtf8(content.sliced(1, close - 1));
+        const QByteArray name = FoldUtf8(k.name);
         if (!sectionIndex_.contains(name))  // only the first of equal sections counts
           sectionIndex_.insert(name, static_cast<int>(sections_.size() - 1));
         continue;
       }
+      Section& current = sections_.back();
+      current.lastNonBlank = static_cast<int>(i);
+      if (k.type != LineKind::Key) continue;
+      const QByteArray name = FoldUtf8(k.name);
+      if (!current.keys.contains(name))
+        current.keys.insert(name, Key{static_cast<int>(i), k.valueBegin, k.valueEnd});
     }
-    Section& current = sections_.back();
-    current.lastNonBlank = static_cast<int>(i);
-    const qsizetype eq = content.indexOf('=');
-    if (eq < 0) continue;  // a line without "=" holds no key
-    qsizetype vb = p + eq + 1, ve = end;
-    while (vb < ve && IsBlank(d[vb])) ++vb;
-    while (ve > vb && IsBlank(d[ve - 1])) --ve;
-    const QByteArray name = FoldUtf8(content.first(eq));
-    if (!current.keys.contains(name)) current.keys.insert(name, Key{static_cast<int>(i), vb, ve});
+  });
+}
+
+IniText::Spot IniText::Locate(QStringView section, QStringView key) const {
+  const QByteArray foldedSection = FoldName(section);
+  const QByteArray foldedKey = FoldName(key);
+  const char* d = text_.constData();
+  Spot spot;
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    const LineKind k = Classify(d, lines_[i].textBegin, lines_[i].textEnd);
+    if (k.type == LineKind::Header) {
+      if (spot.header >= 0) break;  // only the first section of the name counts
+      if (NameMatches(k.name, foldedSection)) spot.header = spot.lastNonBlank = static_cast<int>(i);
+      continue;
+    }
+    if (spot.header < 0 || k.type == LineKind::Blank) continue;
+    spot.lastNonBlank = static_cast<int>(i);
+    if (k.type == LineKind::Key && spot.keyLine < 0 && NameMatches(k.name, foldedKey)) {
+      spot.keyLine = static_cast<int>(i);
+      spot.valueBegin = k.valueBegin;
+      spot.valueEnd = k.valueEnd;
+    }
   }
+  return spot;
 }
 
 const IniText::Section* IniText::FindSection(QStringView section) const {
+  BuildIndex();
   const auto it = sectionIndex_.constFind(FoldName(section));
   return it == sectionIndex_.constEnd() ? nullptr : &sections_[static_cast<size_t>(*it)];
 }
@@ -154,17 +214,21 @@ std::optional<QString> IniText::Value(QStringView section, QStringView key) cons
   return QString::fromUtf8(text_.constData() + it->valueBegin, it->valueEnd - it->valueBegin);
 }
 
-IniEdit IniText::Write(QStringView section, QStringView key, QStringView value) const {
+bool IniText::Refuses(QStringView section, QStringView key, QStringView value) {
   const auto breaksLine = [](QStringView s) {
     return s.contains(u'\n') || s.contains(u'\r') || s.contains(QChar(u'\0'));
   };
   const QStringView trimmedKey = Trimmed(key);
   if (breaksLine(section) || breaksLine(key) || breaksLine(value) || Trimmed(section).isEmpty() ||
       trimmedKey.isEmpty() || key.contains(u'='))
-    return {WriteOutcome::Refused, {}};
+    return true;
   // A key line that starts with "[" and holds a "]" would read back as a section header.
-  if (trimmedKey.startsWith(u'[') && (key.contains(u']') || value.contains(u']')))
-    return {WriteOutcome::Refused, {}};
+  return trimmedKey.startsWith(u'[') && (key.contains(u']') || value.contains(u']'));
+}
+
+IniEdit IniText::Write(QStringView section, QStringView key, QStringView value) const {
+  if (Refuses(section, key, value)) return {WriteOutcome::Refused, {}};
+  const QStringView trimmedKey = Trimmed(key);
 
   const auto sectionBytes = Encode(section, encoding_);
   const auto keyBytes = Encode(trimmedKey, encoding_);
@@ -175,17 +239,16 @@ IniEdit IniText::Write(QStringView section, QStringView key, QStringView value) 
 
   if (!exists_) return {WriteOutcome::Changed, header + lineEnd_ + keyLine + lineEnd_};
 
-  const Section* s = FindSection(section);
+  const Spot spot = Locate(section, key);
   QByteArray out;
-  if (s && s->header >= 0) {
-    const auto it = s->keys.constFind(FoldName(key));
-    if (it != s->keys.constEnd()) {
-      // The value is replaced on its own line; the key keeps its spelling.
+  if (spot.header >= 0) {
+    if (spot.keyLine >= 0) {
       // The key already holds the value when its stored text (blanks around it aside) is it.
-      if (QByteArrayView(text_).sliced(it->valueBegin, it->valueEnd - it->valueBegin) ==
+      if (QByteArrayView(text_).sliced(spot.valueBegin, spot.valueEnd - spot.valueBegin) ==
           value.toUtf8())
         return {WriteOutcome::Unchanged, {}};
-      const Line& line = lines_[static_cast<size_t>(it->line)];
+      // The value is replaced on its own line; the key keeps its spelling.
+      const Line& line = lines_[static_cast<size_t>(spot.keyLine)];
       const qsizetype eq = bytes_.indexOf('=', line.begin);  // "=" is never a CP932 second byte
       out.reserve(bytes_.size() + valueBytes->size());
       out.append(QByteArrayView(bytes_).first(eq + 1)).append(*valueBytes);
@@ -193,7 +256,7 @@ IniEdit IniText::Write(QStringView section, QStringView key, QStringView value) 
       return {WriteOutcome::Changed, out};
     }
     // A new key goes after the last line of its section that holds more than blanks.
-    const Line& anchor = lines_[static_cast<size_t>(s->lastNonBlank)];
+    const Line& anchor = lines_[static_cast<size_t>(spot.lastNonBlank)];
     out.reserve(bytes_.size() + keyLine.size() + 2);
     if (anchor.next > anchor.end) {
       out.append(QByteArrayView(bytes_).first(anchor.next)).append(keyLine).append(lineEnd_);

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -32,11 +33,18 @@ class IniText {
   // An absent file: no sections, and a write creates the file with LF line ends.
   IniText();
   explicit IniText(QByteArray bytes);
+  IniText(const IniText&) = delete;
+  IniText& operator=(const IniText&) = delete;
 
   // The stored text of the key: the first such key of the first such section, with blanks and
   // tabs trimmed, cut at a NUL; quotes are left in place. Nothing when the section or key is
   // missing. Names match without regard to letter case or surrounding blanks.
   [[nodiscard]] std::optional<QString> Value(QStringView section, QStringView key) const;
+
+  // Whether a write of this text is refused whatever the file holds: a line break or NUL
+  // anywhere, an empty section or key, "=" in the key, or a key line that would read as a
+  // section header.
+  [[nodiscard]] static bool Refuses(QStringView section, QStringView key, QStringView value);
 
   // The file with the key set to the value (written as it is, after "=").
   [[nodiscard]] IniEdit Write(QStringView section, QStringView key, QStringView value) const;
@@ -63,7 +71,17 @@ class IniText {
     QHash<QByteArray, Key> keys;  // folded name -> the first key of that name
   };
 
-  void Parse();
+  // Where a write goes: found by one pass over the lines, without building the index.
+  struct Spot {
+    int header = -1;        // the section's header line; -1: no such section
+    int lastNonBlank = -1;  // its last line that holds more than blanks
+    int keyLine = -1;       // the key's line; -1: no such key
+    qsizetype valueBegin = 0, valueEnd = 0;
+  };
+
+  void Split();
+  void BuildIndex() const;
+  [[nodiscard]] Spot Locate(QStringView section, QStringView key) const;
   [[nodiscard]] const Section* FindSection(QStringView section) const;
 
   QByteArray bytes_;
@@ -72,8 +90,10 @@ class IniText {
   QByteArray lineEnd_ = "\n";
   QByteArray text_;  // the lines as UTF-8, byte-order mark dropped
   std::vector<Line> lines_;
-  std::vector<Section> sections_;
-  QHash<QByteArray, int> sectionIndex_;  // folded name -> the first section of that name
+  // Built at the first read: reads of many keys look them up, a write needs only one pass.
+  mutable std::once_flag indexed_;
+  mutable std::vector<Section> sections_;
+  mutable QHash<QByteArray, int> sectionIndex_;  // folded name -> the first section of that name
 };
 
 // The form in which names are compared: blanks and tabs around them dropped, letter case

@@ -215,13 +215,21 @@ int GetPrivateProfileString(QStringView section, QStringView key, QStringView de
 
 int WritePrivateProfileString(QStringView section, QStringView key, QStringView value,
                               const QString& path) {
+  const ProfileWrite result = WriteProfileString(section, key, value, path);
+  return result == ProfileWrite::Written || result == ProfileWrite::Unchanged ? 1 : 0;
+}
+
+ProfileWrite WriteProfileString(QStringView section, QStringView key, QStringView value,
+                                const QString& path) {
+  // Refused text never reaches the file, nor even the lock.
+  if (IniText::Refuses(section, key, value)) return ProfileWrite::Refused;
   const QByteArray name = EncodePath(path);
   // The lock lives on a file of its own beside the settings file, because the settings file
   // itself is replaced at every write; flock() ends with the process that holds it.
   Fd lock(::open((name + ".lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC, NewFileMode()));
-  if (lock.get() < 0) return 0;
+  if (lock.get() < 0) return ProfileWrite::Failed;
   while (::flock(lock.get(), LOCK_EX) != 0) {
-    if (errno != EINTR) return 0;
+    if (errno != EINTR) return ProfileWrite::Failed;
   }
 
   struct stat st {};
@@ -229,8 +237,8 @@ int WritePrivateProfileString(QStringView section, QStringView key, QStringView 
   std::shared_ptr<const IniText> current;
   if (exists) {
     current = Load(path);
-    if (!current) return 0;  // a file that cannot be read is never overwritten
-    if (::stat(name.constData(), &st) != 0) return 0;
+    if (!current) return ProfileWrite::Failed;  // a file that cannot be read is never overwritten
+    if (::stat(name.constData(), &st) != 0) return ProfileWrite::Failed;
   } else {
     current = std::make_shared<const IniText>();
   }
@@ -238,19 +246,20 @@ int WritePrivateProfileString(QStringView section, QStringView key, QStringView 
   const IniEdit edit = current->Write(section, key, value);
   switch (edit.outcome) {
     case WriteOutcome::Refused:
+      return ProfileWrite::Refused;
     case WriteOutcome::Unencodable:
-      return 0;
+      return ProfileWrite::Failed;
     case WriteOutcome::Unchanged:
-      return 1;
+      return ProfileWrite::Unchanged;
     case WriteOutcome::Changed:
       break;
   }
   RemoveStaleTemporaries(path);
-  if (!ReplaceFile(path, edit.bytes, exists ? &st : nullptr)) return 0;
+  if (!ReplaceFile(path, edit.bytes, exists ? &st : nullptr)) return ProfileWrite::Failed;
   struct stat now {};
   if (::stat(name.constData(), &now) == 0)
     Remember(path, Signature(now), Now(), std::make_shared<const IniText>(edit.bytes));
-  return 1;
+  return ProfileWrite::Written;
 }
 
 }  // namespace lanvik::platform

@@ -2,6 +2,7 @@
 
 #include "platform/constants.h"
 #include "platform/profile.h"
+#include "texts.h"
 
 #include <cmath>
 
@@ -76,12 +77,23 @@ QString Settings::ReadGeometry(QStringView key) const {
   return buffer.left(count);
 }
 
+void WriteFailureNotice::Failed(const QString& path) {
+  if (shown_) return;
+  shown_ = true;
+  ui_.ShowMessage(texts::kCannotWriteSettings + path);
+}
+
 void Settings::WriteQuoted(QStringView section, QStringView key, QStringView value) const {
-  (void)platform::WritePrivateProfileString(section, key, Quoted(value), path_);
+  Write(section, key, Quoted(value));
 }
 
 void Settings::WriteBare(QStringView section, QStringView key, QStringView value) const {
-  (void)platform::WritePrivateProfileString(section, key, value, path_);
+  Write(section, key, value);
+}
+
+void Settings::Write(QStringView section, QStringView key, QStringView value) const {
+  const platform::ProfileWrite result = platform::WriteProfileString(section, key, value, path_);
+  if (result == platform::ProfileWrite::Failed && notice_) notice_->Failed(path_);
 }
 
 }  // namespace lanvik::settings

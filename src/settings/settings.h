@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/box_state.h"
+#include "platform/ui.h"
 #include "settings/keys.h"
 
 #include <QString>
@@ -24,17 +25,32 @@ namespace lanvik::settings {
 // A file in the program's folder.
 [[nodiscard]] QString InProgramDir(const QString& programDir, QStringView fileName);
 
+// Tells the user, once in a session, that the settings file cannot be written: a setting that
+// is not stored is lost. Later failures stay silent so that a burst of writes does not flood
+// the user; writes go on being tried.
+class WriteFailureNotice {
+ public:
+  explicit WriteFailureNotice(platform::Ui& ui) : ui_(ui) {}
+  void Failed(const QString& path);
+
+ private:
+  platform::Ui& ui_;
+  bool shown_ = false;
+};
+
 // One key at a time of the settings file, with the read sizes and quoting it is kept with.
 class Settings {
  public:
-  explicit Settings(QString iniPath = QString()) : path_(std::move(iniPath)) {}
+  explicit Settings(QString iniPath = QString(), WriteFailureNotice* notice = nullptr)
+      : path_(std::move(iniPath)), notice_(notice) {}
 
   // The value, at most 254 characters of it, or the default.
   [[nodiscard]] QString Read(QStringView section, QStringView key, QStringView fallback) const;
   // A geometry value of COMMON: at most 9 characters.
   [[nodiscard]] QString ReadGeometry(QStringView key) const;
 
-  // Writes the value in quotes. The result is not examined: a failed write loses only this value.
+  // Writes the value in quotes. A write that fails is reported through the notice; text the
+  // file must not hold (a line break, an empty section) is refused without a word.
   void WriteQuoted(QStringView section, QStringView key, QStringView value) const;
   // Writes the value as it is (the geometry values).
   void WriteBare(QStringView section, QStringView key, QStringView value) const;
@@ -42,7 +58,10 @@ class Settings {
   [[nodiscard]] const QString& path() const { return path_; }
 
  private:
+  void Write(QStringView section, QStringView key, QStringView value) const;
+
   QString path_;
+  WriteFailureNotice* notice_;
 };
 
 }  // namespace lanvik::settings
