@@ -100,7 +100,7 @@ LineKind Classify(const char* d, qsizetype begin, qsizetype textEnd) {
     if (close > 0) return {LineKind::Header, content.sliced(1, close - 1)};
   }
   const qsizetype eq = content.indexOf('=');
-  if (eq < 0) return {LineKind::Other};
+  if (eq < 0) return {LineKind::Other, {}};
   qsizetype vb = p + eq + 1, ve = end;
   while (vb < ve && IsBlank(d[vb])) ++vb;
   while (ve > vb && IsBlank(d[ve - 1])) --ve;

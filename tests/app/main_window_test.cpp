@@ -283,6 +283,23 @@ TEST_F(MainWindowTest, ARunShowsItsOutputAndMovesItsExecutableAndOptionToTheTop)
   EXPECT_EQ(again.cboOption->List(1), u"old");
 }
 
+TEST_F(MainWindowTest, AFailedSettingsWriteIsReportedOncePerSession) {
+  host.dir = Path("no-such-folder");  // the settings file cannot be created there
+  MainWindow& w = Start();
+  const QString message =
+      QStringLiteral("設定ファイルに書き込めません: ") + host.dir + QStringLiteral("/LANVIK.INI");
+  EXPECT_EQ(ui.messages, std::vector{message}) << "six writes failed at the first start";
+  w.cmdQuit->click();
+  EXPECT_EQ(ui.messages.size(), 1u);
+}
+
+TEST_F(MainWindowTest, ARefusedWriteIsNoFailure) {
+  MainWindow& w = Start();
+  w.chkStdOut->click();  // no executable is selected: its section would have no name
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_FALSE(Ini().contains("STDOUT"));
+}
+
 TEST_F(MainWindowTest, SettingsFileThatIsNoIniFileLosesNothing) {
   QByteArray garbage("\x00\x01[\xFF\xFE]\r\n=\r\nTOP\r\n", 16);
   for (int i = 0; i < 3000; ++i) garbage.append(static_cast<char>((i * 7) % 251 + 1));

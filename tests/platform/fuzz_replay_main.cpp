@@ -1,0 +1,26 @@
+// Replays a fuzz corpus through the fuzz target, one file after another; a failure aborts.
+#include <QDir>
+#include <QFile>
+
+#include <cstdint>
+#include <cstdio>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s CORPUS-FOLDER\n", argv[0]);
+    return 2;
+  }
+  const QDir corpus(QString::fromLocal8Bit(argv[1]));
+  const QStringList files = corpus.entryList(QDir::Files, QDir::Name);
+  for (const QString& name : files) {
+    QFile f(corpus.filePath(name));
+    if (!f.open(QIODevice::ReadOnly)) return 1;
+    const QByteArray bytes = f.readAll();
+    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                           static_cast<size_t>(bytes.size()));
+  }
+  std::printf("%lld passed, 0 failed\n", static_cast<long long>(files.size()));
+  return files.isEmpty() ? 1 : 0;
+}

@@ -1,0 +1,88 @@
+// Fuzz target: a random settings file, then random reads and writes on it. After every write
+// the key reads back what was written, and every line not written keeps its bytes.
+//
+// The first byte of the input chooses the operations; the rest is the file.
+#include "platform/ini_text.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
+namespace {
+
+using lanvik::platform::IniText;
+using lanvik::platform::WriteOutcome;
+
+[[noreturn]] void Fail(const char* what) {
+  std::fprintf(stderr, "ini fuzz: %s\n", what);
+  std::abort();
+}
+
+QString Trimmed(const QString& s) {
+  qsizetype b = 0, e = s.size();
+  while (b < e && (s[b] == u' ' || s[b] == u'\t')) ++b;
+  while (e > b && (s[e - 1] == u' ' || s[e - 1] == u'\t')) --e;
+  return s.mid(b, e - b);
+}
+
+// Only the end of one line may have been replaced, and only text without line ends inserted.
+void CheckOtherLinesKept(const QByteArray& before, const QByteArray& after) {
+  qsizetype prefix = 0;
+  const qsizetype shorter = std::min(before.size(), after.size());
+  while (prefix < shorter && before[prefix] == after[prefix]) ++prefix;
+  qsizetype suffix = 0;
+  while (suffix < shorter - prefix &&
+         before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
+    ++suffix;
+  const QByteArray removed = before.mid(prefix, before.size() - prefix - suffix);
+  if (removed.contains('\n') || removed.contains('\r')) Fail("a line was lost");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  std::mt19937 random(data[0]);
+  const int operations = data[0] % 8 + 1;
+  QByteArray bytes(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
+
+  const QString sections[] = {QStringLiteral("S"),
+                              QStringLiteral("COMMON"),
+                              QStringLiteral("設定"),
+                              QStringLiteral("a]b"),
+                              QStringLiteral(" s "),
+                              QStringLiteral("[x"),
+                              QString(),
+                              QStringLiteral("\"C:\\ソース\\cc\" -O")};
+  const QString keys[] = {QStringLiteral("K"),   QStringLiteral("k"),    QStringLiteral("00"),
+                          QStringLiteral("DOS"), QStringLiteral("日本"), QStringLiteral(" K "),
+                          QStringLiteral(";K"),  QStringLiteral("a=b"),  QStringLiteral("[x")};
+  const QString values[] = {
+      QStringLiteral("\"\""),  QStringLiteral("\" \""),      QStringLiteral("\"v\""),
+      QStringLiteral("x=y;z"), QStringLiteral("\"日本語\""), QStringLiteral("]"),
+      QStringLiteral("a\nb"),  QString(300, u'w'),           QStringLiteral("\xF0\x9F\x98\x80")};
+  const auto pick = [&](const auto& list) {
+    return list[std::uniform_int_distribution<size_t>(0, std::size(list) - 1)(random)];
+  };
+
+  for (int i = 0; i < operations; ++i) {
+    const IniText text(bytes);
+    const QString section = pick(sections), key = pick(keys);
+    if (random() % 2 == 0) {
+      (void)text.Value(section, key);  // must simply not crash
+      continue;
+    }
+    const QString value = pick(values);
+    const lanvik::platform::IniEdit edit = text.Write(section, key, value);
+    if (edit.outcome != WriteOutcome::Changed) continue;
+    CheckOtherLinesKept(bytes, edit.bytes);
+    const std::optional<QString> back = IniText(edit.bytes).Value(section, key);
+    if (!back || *back != Trimmed(value)) Fail("the key does not read back what was written");
+    bytes = edit.bytes;
+  }
+  return 0;
+}
