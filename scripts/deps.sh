@@ -5,7 +5,8 @@ set -euo pipefail
 
 build=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-ipafont-gothic xdg-utils qt6-translations-l10n)
 run=(xvfb xauth x11-utils xdotool imagemagick)
-test=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xauth xdotool)
+test=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xauth x11-utils xdotool
+  imagemagick desktop-file-utils appstream)
 
 want=("${build[@]}")
 case "${1:-build}" in

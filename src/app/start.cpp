@@ -9,6 +9,7 @@
 #include "settings/globals.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -22,6 +23,12 @@ int Start(int& argc, char** argv) {
   if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     QApplication::installTranslator(&qtTexts);
+
+  // The icon of all three windows.
+  QIcon icon;
+  for (int size : {16, 24, 32, 48, 64, 128, 256})
+    icon.addFile(QStringLiteral(":/icons/lanvik-%1.png").arg(size), QSize(size, size));
+  QApplication::setWindowIcon(icon);
 
   settings::Globals globals{QString(), settings::ListModes::Norm};
   platform::SystemHost host;

@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Drives the real lanvik binary in a real window under Xvfb with xdotool: add an executable,
+# check STD, type an option, run it, quit; start again and run what came back.
+# Usage: e2e_test.sh LANVIK-BINARY   (on failure a screenshot is left as e2e-failure.png here)
+set -euo pipefail
+binary=$1
+here=$PWD
+work=$(mktemp -d)
+display=":$((200 + RANDOM % 600))"
+app=""
+cleanup() {
+  [ -n "$app" ] && kill "$app" 2>/dev/null || true
+  kill "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
+}
+failed() {
+  echo "FAIL: $*"
+  import -display "$display" -window root "$here/e2e-failure.png" 2>/dev/null &&
+    echo "screenshot: $here/e2e-failure.png"
+  exit 1
+}
+# Waits at most about ten seconds for a condition.
+within() {
+  local what=$1
+  shift
+  for _ in $(seq 100); do
+    if "$@" >/dev/null 2>&1; then return 0; fi
+    sleep 0.1
+  done
+  failed "$what"
+}
+
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap cleanup EXIT
+export DISPLAY=$display
+within "Xvfb did not start" xdpyinfo
+# The settings file lives next to the program, so the program goes into its own folder.
+cp "$binary" "$work/lanvik"
+printf '#!/bin/sh\necho "hello $*"\n' > "$work/hello.sh"
+chmod +x "$work/hello.sh"
+ini="$work/LANVIK.INI"
+twips() { echo $(( ($1 + 7) / 15 )); }  # to pixels at 96 dpi, as Xvfb has it
+
+start() {
+  "$work/lanvik" >"$work/lanvik.log" 2>&1 &
+  app=$!
+  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Lanvik ' | head -n 1) ||
+    failed "no main window"
+  xdotool windowfocus --sync "$window"
+  sleep 0.5
+}
+click() { xdotool mousemove --window "$window" "$(twips "$1")" "$(twips "$2")" click 1; }
+quit() {
+  xdotool windowfocus --sync "$window"
+  xdotool key alt+q
+  within "Lanvik did not end" bash -c "! kill -0 $app"
+  app=""
+}
+
+start
+# 追加（&A）: the entry dialog opens empty; type the script's path and press 決定(&Y).
+xdotool key alt+a
+dialog=$(timeout 10 xdotool search --sync --onlyvisible --name '実行ファイルの選択' | head -n 1) ||
+  failed "no entry dialog"
+xdotool windowfocus --sync "$dialog"
+xdotool type --delay 5 "$work/hello.sh"
+xdotool key alt+y
+within "the entry dialog stayed" bash -c "! xdotool search --onlyvisible --name '実行ファイルの選択'"
+within "no section for the new executable" grep -qF "[$work/hello.sh]" "$ini"
+
+xdotool windowfocus --sync "$window"
+click 1000 930              # STD
+click 1000 1650             # the option text
+xdotool key ctrl+a
+xdotool type --delay 5 "world"
+xdotool key alt+g           # 実行(&G)
+within "no output in the result file" grep -qx "hello world" "$work/LVKTMP.TXT"
+
+grep -qxF "00=\"$work/hello.sh\"" "$ini" || failed "COMMON 00 is not the executable"
+section=$(sed -n "/^\[${work//\//\\/}\/hello.sh\]/,/^\[/p" "$ini")
+for line in 'DOS="0"' 'STDOUT="1"' 'STDERR="0"' 'LFN="0"' '00="world"'; do
+  grep -qxF "$line" <<<"$section" || failed "the section lacks $line: $section"
+done
+quit
+grep -qx 'TOP= 0' "$ini" && grep -qx 'LEFT= 0' "$ini" && grep -qx 'WIDTH= 3990' "$ini" ||
+  failed "the geometry was not stored: $(grep -E '^(TOP|LEFT|WIDTH)=' "$ini")"
+
+# Start again: the list, the STD box and the option history come back, and Enter runs them.
+rm "$work/LVKTMP.TXT"
+start
+xdotool key Return
+within "the second run wrote nothing" grep -qx "hello world" "$work/LVKTMP.TXT"
+quit
+echo "1 passed, 0 failed"
