@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Takes the screenshots in docs/ under Xvfb: the main window, both dialogs, and the main window
+# at a device pixel ratio of 2.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh run
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
+cmake --build build --target lanvik
+
+work=$(mktemp -d)
+display=":$((100 + RANDOM % 800))"
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill "${app:-}" "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
+export DISPLAY=$display
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+shoot() {  # NAME TITLE-PATTERN
+  local id
+  id=$(timeout 20 xdotool search --sync --onlyvisible --name "$2" | head -n 1)
+  xdotool windowfocus --sync "$id"  # there is no window manager to give it the focus
+  sleep 0.7
+  import -window "$id" "docs/$1.png"
+  echo "docs/$1.png"
+}
+
+cp build/lanvik "$work/"
+cat > "$work/LANVIK.INI" <<INI
+[COMMON]
+TOP= 0
+LEFT= 0
+WIDTH= 5400
+00="gcc -Wall"
+01="/usr/bin/make -C /home/user/src"
+[gcc -Wall]
+DOS="0"
+STDOUT="1"
+STDERR="1"
+VIEW="1"
+LFN="1"
+00="-o hello hello.c"
+INI
+
+"$work/lanvik" & app=$!
+shoot main-window '^Lanvik '
+xdotool key alt+a
+shoot add-dialog '実行ファイルの選択'
+xdotool key alt+n
+main=$(xdotool search --onlyvisible --name '^Lanvik ' | head -n 1)
+within_closed=0
+for _ in $(seq 50); do
+  xdotool search --onlyvisible --name '実行ファイルの選択' >/dev/null 2>&1 || { within_closed=1; break; }
+  sleep 0.1
+done
+[ "$within_closed" = 1 ] || { echo "the entry dialog did not close" >&2; exit 1; }
+xdotool windowfocus --sync "$main"
+xdotool key alt+s
+shoot settings-dialog 'Lanvik 設定'
+xdotool key alt+n
+kill "$app"; wait "$app" 2>/dev/null || true
+
+QT_SCALE_FACTOR=2 "$work/lanvik" & app=$!
+shoot main-window-scale2 '^Lanvik '
