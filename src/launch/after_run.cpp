@@ -54,16 +54,19 @@ void UpdateHistory(const RunRequest& request, const RunOutcome& run,
   executables.SetListIndex(0);
   globals.ListMode = settings::ListModes::Norm;
   // Positions beyond the stored ones stay in the window; their keys keep what they held.
+  std::vector<settings::Settings::Entry> writes;
   const int storedExecs = std::min(executables.ListCount(), settings::kExecPositionsStored);
   for (int i = 0; i < storedExecs; ++i)
-    s.WriteQuoted(settings::kCommon, settings::ListKey(i), executables.List(i));
+    writes.push_back({settings::kCommon.toString(), settings::ListKey(i), executables.List(i)});
 
   RemoveEvery(options, run.historyOption);
   options.InsertItem(run.historyOption, 0);
   options.SetListIndex(0);
   const int storedOptions = std::min(options.ListCount(), settings::kOptionPositionsStored);
   for (int i = 0; i < storedOptions; ++i)
-    s.WriteQuoted(exec, settings::ListKey(i), options.List(i));
+    writes.push_back({exec, settings::ListKey(i), options.List(i)});
+  // Both lists are stored as one: the file never holds one list reordered and not the other.
+  s.WriteQuotedAll(writes);
 }
 
 }  // namespace lanvik::launch

@@ -59,12 +59,14 @@ RunOutcome RunCommand(const RunRequest& request, RunServices& s) {
   outcome.historyOption = request.optionText.isEmpty() ? QStringLiteral(" ") : request.optionText;
   if (request.execText.isEmpty()) return outcome;
 
+  // The five flags, in this order, stored as one.
   const QString& section = request.execText;
-  s.settings.WriteQuoted(section, key::kDos, settings::BoxStateText(request.dos));
-  s.settings.WriteQuoted(section, key::kStdOut, settings::BoxStateText(request.stdOut));
-  s.settings.WriteQuoted(section, key::kStdErr, settings::BoxStateText(request.stdErr));
-  s.settings.WriteQuoted(section, key::kView, settings::BoxStateText(request.view));
-  s.settings.WriteQuoted(section, key::kLfn, settings::BoxStateText(request.lfn));
+  const auto flag = [&](QStringView key, platform::BoxState state) {
+    return settings::Settings::Entry{section, key.toString(), settings::BoxStateText(state)};
+  };
+  s.settings.WriteQuotedAll({flag(key::kDos, request.dos), flag(key::kStdOut, request.stdOut),
+                             flag(key::kStdErr, request.stdErr), flag(key::kView, request.view),
+                             flag(key::kLfn, request.lfn)});
 
   const platform::LaunchRequest launch = CommandLineOf(request);
 

@@ -8,6 +8,7 @@
 #include <langinfo.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace lanvik::platform {
@@ -78,6 +79,21 @@ const char* LocaleCharsetOrNull() {
   return charset.isEmpty() ? nullptr : charset.constData();
 }
 
+// Eight bytes at a time: a file of 200 KB is looked at in microseconds.
+bool IsAscii(QByteArrayView bytes) {
+  const char* p = bytes.data();
+  qsizetype n = bytes.size();
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if (word & 0x8080808080808080ULL) return false;
+  }
+  for (; n > 0; ++p, --n) {
+    if (static_cast<unsigned char>(*p) >= 0x80) return false;
+  }
+  return true;
+}
+
 bool ValidUtf8(QByteArrayView bytes) {
   QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   const QString decoded = decoder.decode(bytes);  // decode() is lazy: the text must be made
@@ -88,6 +104,8 @@ bool ValidUtf8(QByteArrayView bytes) {
 
 FileEncoding DetectEncoding(QByteArrayView bytes) {
   if (bytes.startsWith(kUtf8Bom)) return FileEncoding::Utf8WithBom;
+  // ASCII is valid in every character set a locale can have.
+  if (IsAscii(bytes)) return FileEncoding::Locale;
   const char* charset = LocaleCharsetOrNull();
   const bool validInLocale =
       charset ? Iconv("UTF-8", charset, bytes).has_value() : ValidUtf8(bytes);

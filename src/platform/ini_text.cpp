@@ -1,6 +1,7 @@
 #include "platform/ini_text.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace lanvik::platform {
 namespace {
@@ -45,20 +46,29 @@ struct RawLine {
 };
 
 // Splits at CRLF, LF and a lone CR. Line ends are one-byte ASCII in every encoding a settings
-// file can have (CP932's second bytes start at 0x40), so splitting bytes is safe.
+// file can have (CP932's second bytes start at 0x40), so splitting bytes is safe. A file
+// without CR, the usual case here, is split by memchr alone.
 std::vector<RawLine> SplitLines(const QByteArray& bytes, qsizetype from) {
   std::vector<RawLine> lines;
   const char* d = bytes.constData();
   const qsizetype n = bytes.size();
+  const bool hasCr = std::memchr(d + from, '\r', static_cast<size_t>(n - from)) != nullptr;
   qsizetype begin = from;
-  for (qsizetype i = from; i < n; ++i) {
-    if (d[i] != '\n' && d[i] != '\r') continue;
-    const qsizetype end = i;
-    if (d[i] == '\r' && i + 1 < n && d[i + 1] == '\n') ++i;
-    lines.push_back({begin, end, i + 1});
-    begin = i + 1;
+  while (begin < n) {
+    if (!hasCr) {
+      const void* lf = std::memchr(d + begin, '\n', static_cast<size_t>(n - begin));
+      const qsizetype end = lf ? static_cast<const char*>(lf) - d : n;
+      lines.push_back({begin, end, lf ? end + 1 : n});
+      begin = end + 1;
+      continue;
+    }
+    qsizetype i = begin;
+    while (i < n && d[i] != '\n' && d[i] != '\r') ++i;
+    qsizetype next = i < n ? i + 1 : n;
+    if (i < n && d[i] == '\r' && i + 1 < n && d[i + 1] == '\n') ++next;
+    lines.push_back({begin, i, next});
+    begin = next;
   }
-  if (begin < n) lines.push_back({begin, n, n});
   return lines;
 }
 
@@ -75,7 +85,13 @@ QByteArray FoldName(QStringView name) {
 IniText::IniText() {}
 
 IniText::IniText(QByteArray bytes) : bytes_(std::move(bytes)), exists_(true) {
-  Split();
+  encoding_ = DetectEncoding(bytes_);
+  Split(encoding_ == FileEncoding::Utf8WithBom ? kUtf8Bom.size() : 0);
+}
+
+IniText::IniText(QByteArray bytes, FileEncoding encoding, QByteArray lineEnd)
+    : bytes_(std::move(bytes)), exists_(true), encoding_(encoding), lineEnd_(std::move(lineEnd)) {
+  Split(0);  // only a whole file starts with a byte-order mark
 }
 
 namespace {
@@ -89,8 +105,8 @@ struct LineKind {
 // What one line is. A NUL ends its text; a line that starts with "[" and holds a "]" is a
 // header (up to the last "]"); a line with "=" is a key; anything else is text without a key.
 LineKind Classify(const char* d, qsizetype begin, qsizetype textEnd) {
-  qsizetype end = begin;
-  while (end < textEnd && d[end] != '\0') ++end;
+  const void* nul = std::memchr(d + begin, '\0', static_cast<size_t>(textEnd - begin));
+  const qsizetype end = nul ? static_cast<const char*>(nul) - d : textEnd;
   qsizetype p = begin;
   while (p < end && IsBlank(d[p])) ++p;
   if (p == end) return {};
@@ -123,13 +139,11 @@ bool NameMatches(QByteArrayView name, const QByteArray& folded) {
 
 }  // namespace
 
-void IniText::Split() {
-  encoding_ = DetectEncoding(bytes_);
-  const qsizetype start = encoding_ == FileEncoding::Utf8WithBom ? kUtf8Bom.size() : 0;
+void IniText::Split(qsizetype start) {
   const std::vector<RawLine> raw = SplitLines(bytes_, start);
   for (const RawLine& l : raw) {
     if (l.next == l.end) continue;
-    lineEnd_ = bytes_.mid(l.end, l.next - l.end);
+    lineEnd_ = bytes_.mid(l.end, l.next - l.end);  // the file's own line ends
     break;
   }
   // Lines are matched on UTF-8 text: for UTF-8 files that is the file itself.
@@ -148,51 +162,64 @@ void IniText::Split() {
     lines_.push_back({raw[i].begin, raw[i].end, raw[i].next, text[i].begin, text[i].end});
 }
 
-void IniText::BuildIndex() const {
-  std::call_once(indexed_, [this] {
+int IniText::FindSection(QStringView section) const {
+  std::lock_guard lock(indexMutex_);
+  if (!indexed_) {
+    indexed_ = true;
     // The lines before the first header form the section without a name, which therefore
     // always comes first of all sections named "".
-    sections_.push_back({});
+    sections_.push_back({-1, static_cast<int>(lines_.size())});
     sectionIndex_.insert(QByteArray(), 0);
     const char* d = text_.constData();
     for (size_t i = 0; i < lines_.size(); ++i) {
-      const LineKind k = Classify(d, lines_[i].textBegin, lines_[i].textEnd);
-      if (k.type == LineKind::Blank) continue;
-      if (k.type == LineKind::Header) {
-        Section section;
-        section.header = section.lastNonBlank = static_cast<int>(i);
-        sections_.push_back(std::move(section));
-        const QByteArray name = FoldUtf8(k.name);
-        if (!sectionIndex_.contains(name))  // only the first of equal sections counts
-          sectionIndex_.insert(name, static_cast<int>(sections_.size() - 1));
-        continue;
-      }
-      Section& current = sections_.back();
-      current.lastNonBlank = static_cast<int>(i);
-      if (k.type != LineKind::Key) continue;
+      const Line& line = lines_[i];
+      qsizetype p = line.textBegin;
+      while (p < line.textEnd && IsBlank(d[p])) ++p;
+      if (p == line.textEnd || d[p] != '[') continue;  // only a header starts with "["
+      const LineKind k = Classify(d, line.textBegin, line.textEnd);
+      if (k.type != LineKind::Header) continue;
+      sections_.back().end = static_cast<int>(i);
+      sections_.push_back({static_cast<int>(i), static_cast<int>(lines_.size())});
       const QByteArray name = FoldUtf8(k.name);
-      if (!current.keys.contains(name))
-        current.keys.insert(name, Key{static_cast<int>(i), k.valueBegin, k.valueEnd});
+      if (!sectionIndex_.contains(name))  // only the first of equal sections counts
+        sectionIndex_.insert(name, static_cast<int>(sections_.size() - 1));
     }
-  });
+  }
+  return sectionIndex_.value(FoldName(section), -1);
+}
+
+const IniText::KeyMap& IniText::Keys(int section) const {
+  std::lock_guard lock(indexMutex_);
+  const auto [entry, fresh] = keys_.try_emplace(section);
+  KeyMap& keys = entry->second;
+  if (!fresh) return keys;
+  const Section& s = sections_[static_cast<size_t>(section)];
+  const char* d = text_.constData();
+  for (int i = s.header + 1; i < s.end; ++i) {
+    const Line& line = lines_[static_cast<size_t>(i)];
+    const LineKind k = Classify(d, line.textBegin, line.textEnd);
+    if (k.type != LineKind::Key) continue;
+    const QByteArray name = FoldUtf8(k.name);
+    if (!keys.contains(name)) keys.insert(name, Key{i, k.valueBegin, k.valueEnd});
+  }
+  return keys;
 }
 
 IniText::Spot IniText::Locate(QStringView section, QStringView key) const {
-  const QByteArray foldedSection = FoldName(section);
+  Spot spot;
+  const int index = FindSection(section);
+  if (index <= 0) return spot;  // a write never goes to the lines before the first header
+  const Section& s = sections_[static_cast<size_t>(index)];
+  spot.header = spot.lastNonBlank = s.header;
   const QByteArray foldedKey = FoldName(key);
   const char* d = text_.constData();
-  Spot spot;
-  for (size_t i = 0; i < lines_.size(); ++i) {
-    const LineKind k = Classify(d, lines_[i].textBegin, lines_[i].textEnd);
-    if (k.type == LineKind::Header) {
-      if (spot.header >= 0) break;  // only the first section of the name counts
-      if (NameMatches(k.name, foldedSection)) spot.header = spot.lastNonBlank = static_cast<int>(i);
-      continue;
-    }
-    if (spot.header < 0 || k.type == LineKind::Blank) continue;
-    spot.lastNonBlank = static_cast<int>(i);
+  for (int i = s.header + 1; i < s.end; ++i) {
+    const Line& line = lines_[static_cast<size_t>(i)];
+    const LineKind k = Classify(d, line.textBegin, line.textEnd);
+    if (k.type == LineKind::Blank) continue;
+    spot.lastNonBlank = i;
     if (k.type == LineKind::Key && spot.keyLine < 0 && NameMatches(k.name, foldedKey)) {
-      spot.keyLine = static_cast<int>(i);
+      spot.keyLine = i;
       spot.valueBegin = k.valueBegin;
       spot.valueEnd = k.valueEnd;
     }
@@ -200,17 +227,12 @@ IniText::Spot IniText::Locate(QStringView section, QStringView key) const {
   return spot;
 }
 
-const IniText::Section* IniText::FindSection(QStringView section) const {
-  BuildIndex();
-  const auto it = sectionIndex_.constFind(FoldName(section));
-  return it == sectionIndex_.constEnd() ? nullptr : &sections_[static_cast<size_t>(*it)];
-}
-
 std::optional<QString> IniText::Value(QStringView section, QStringView key) const {
-  const Section* s = FindSection(section);
-  if (!s) return std::nullopt;
-  const auto it = s->keys.constFind(FoldName(key));
-  if (it == s->keys.constEnd()) return std::nullopt;
+  const int index = FindSection(section);
+  if (index < 0) return std::nullopt;
+  const KeyMap& keys = Keys(index);
+  const auto it = keys.constFind(FoldName(key));
+  if (it == keys.constEnd()) return std::nullopt;
   return QString::fromUtf8(text_.constData() + it->valueBegin, it->valueEnd - it->valueBegin);
 }
 
@@ -279,6 +301,66 @@ IniEdit IniText::Write(QStringView section, QStringView key, QStringView value) 
   }
   out.append(header).append(lineEnd_).append(keyLine).append(lineEnd_);
   return {WriteOutcome::Changed, out};
+}
+
+IniEdits IniText::WriteAll(const std::vector<KeyWrite>& writes) const {
+  IniEdits result;
+  const auto apply = [&](std::unique_ptr<IniText>& text, const KeyWrite& w, auto remake) {
+    IniEdit edit = text->Write(w.section, w.key, w.value);
+    if (edit.outcome == WriteOutcome::Unencodable) result.unencodable = true;
+    if (edit.outcome != WriteOutcome::Changed) return;
+    result.changed = true;
+    text = remake(std::move(edit.bytes));
+  };
+
+  // Writes to sections the file has, grouped by section; the rest go to new sections.
+  std::vector<std::pair<int, std::vector<const KeyWrite*>>> touched;
+  std::vector<const KeyWrite*> elsewhere;
+  for (const KeyWrite& w : writes) {
+    if (Refuses(w.section, w.key, w.value)) continue;
+    const int index = exists_ ? FindSection(w.section) : -1;
+    if (index <= 0) {
+      elsewhere.push_back(&w);
+      continue;
+    }
+    auto at = std::find_if(touched.begin(), touched.end(),
+                           [index](const auto& t) { return t.first == index; });
+    if (at == touched.end()) at = touched.insert(touched.end(), {index, {}});
+    at->second.push_back(&w);
+  }
+  std::sort(touched.begin(), touched.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+
+  // Each touched section, from its header to the next one, is edited as a file of its own and
+  // put back in its place; every other byte stays.
+  QByteArray out;
+  qsizetype copied = 0;
+  for (const auto& [index, sectionWrites] : touched) {
+    const Section& s = sections_[static_cast<size_t>(index)];
+    const qsizetype begin = lines_[static_cast<size_t>(s.header)].begin;
+    const qsizetype end = s.end < static_cast<int>(lines_.size())
+                              ? lines_[static_cast<size_t>(s.end)].begin
+                              : bytes_.size();
+    const auto part = [this](QByteArray b) {
+      return std::unique_ptr<IniText>(new IniText(std::move(b), encoding_, lineEnd_));
+    };
+    std::unique_ptr<IniText> section = part(bytes_.mid(begin, end - begin));
+    for (const KeyWrite* w : sectionWrites) apply(section, *w, part);
+    out.append(QByteArrayView(bytes_).sliced(copied, begin - copied)).append(section->bytes());
+    copied = end;
+  }
+  out.append(QByteArrayView(bytes_).sliced(copied));
+
+  // New sections are rare (an executable's first selection writes its keys one by one): the
+  // whole file takes them, one write after another.
+  std::unique_ptr<IniText> whole;
+  const auto file = [](QByteArray b) { return std::make_unique<IniText>(std::move(b)); };
+  for (const KeyWrite* w : elsewhere) {
+    if (!whole) whole = exists_ || result.changed ? file(out) : std::make_unique<IniText>();
+    apply(whole, *w, file);
+  }
+  if (result.changed) result.bytes = whole ? whole->bytes() : out;
+  return result;
 }
 
 }  // namespace lanvik::platform

@@ -7,8 +7,10 @@
 #include <QString>
 #include <QStringView>
 
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace lanvik::platform {
@@ -24,6 +26,20 @@ enum class WriteOutcome {
 struct IniEdit {
   WriteOutcome outcome;
   QByteArray bytes;  // the whole new file when outcome is Changed
+};
+
+// One key write of several.
+struct KeyWrite {
+  QString section;
+  QString key;
+  QString value;
+};
+
+// What several writes did: the file after all of them, and whether any could not be written.
+struct IniEdits {
+  bool changed = false;
+  bool unencodable = false;  // some write's text could not be held by the file's encoding
+  QByteArray bytes;          // the whole new file when changed
 };
 
 // A settings file's bytes, read the way the Windows profile functions read them, and edited
@@ -49,6 +65,11 @@ class IniText {
   // The file with the key set to the value (written as it is, after "=").
   [[nodiscard]] IniEdit Write(QStringView section, QStringView key, QStringView value) const;
 
+  // The file after the writes, one after another in their order; refused ones are left out.
+  // Each section they touch is edited on its own, so the cost grows with the sections touched
+  // rather than with the file.
+  [[nodiscard]] IniEdits WriteAll(const std::vector<KeyWrite>& writes) const;
+
   [[nodiscard]] const QByteArray& bytes() const { return bytes_; }
   [[nodiscard]] FileEncoding encoding() const { return encoding_; }
 
@@ -66,10 +87,10 @@ class IniText {
     qsizetype valueEnd = 0;
   };
   struct Section {
-    int header = -1;              // -1: the lines before the first header
-    int lastNonBlank = -1;        // the last line of the section that holds more than blanks
-    QHash<QByteArray, Key> keys;  // folded name -> the first key of that name
+    int header = -1;  // -1: the lines before the first header
+    int end = 0;      // one past its last line: the next header, or the end of the file
   };
+  using KeyMap = QHash<QByteArray, Key>;  // folded name -> the first key of that name
 
   // Where a write goes: found by one pass over the lines, without building the index.
   struct Spot {
@@ -79,10 +100,15 @@ class IniText {
     qsizetype valueBegin = 0, valueEnd = 0;
   };
 
-  void Split();
-  void BuildIndex() const;
+  // A part of a file, in the file's encoding and with its line ends.
+  IniText(QByteArray bytes, FileEncoding encoding, QByteArray lineEnd);
+
+  // Finds the lines, from the first byte after any byte-order mark.
+  void Split(qsizetype start);
+  // The first section of the name, or -1.
+  [[nodiscard]] int FindSection(QStringView section) const;
+  [[nodiscard]] const KeyMap& Keys(int section) const;
   [[nodiscard]] Spot Locate(QStringView section, QStringView key) const;
-  [[nodiscard]] const Section* FindSection(QStringView section) const;
 
   QByteArray bytes_;
   bool exists_ = false;
@@ -90,10 +116,13 @@ class IniText {
   QByteArray lineEnd_ = "\n";
   QByteArray text_;  // the lines as UTF-8, byte-order mark dropped
   std::vector<Line> lines_;
-  // Built at the first read: reads of many keys look them up, a write needs only one pass.
-  mutable std::once_flag indexed_;
+  // The sections, found at the first read or write; each section's keys at the first read of
+  // it, since a read of one key needs no other section's.
+  mutable std::mutex indexMutex_;
+  mutable bool indexed_ = false;
   mutable std::vector<Section> sections_;
-  mutable QHash<QByteArray, int> sectionIndex_;  // folded name -> the first section of that name
+  mutable QHash<QByteArray, int> sectionIndex_;   // folded name -> the first section of that name
+  mutable std::unordered_map<int, KeyMap> keys_;  // its elements stay put as it grows
 };
 
 // The form in which names are compared: blanks and tabs around them dropped, letter case

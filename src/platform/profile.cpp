@@ -3,10 +3,10 @@
 #include "platform/codec.h"
 #include "platform/ini_text.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <mutex>
@@ -80,17 +81,20 @@ class Fd {
   int fd_;
 };
 
+// Reads the whole file, in one call when it is as long as its status said.
 std::optional<QByteArray> ReadAll(int fd, off_t sizeHint) {
-  QByteArray bytes;
-  bytes.reserve(static_cast<qsizetype>(sizeHint) + 1);
-  char chunk[65536];
+  QByteArray bytes(static_cast<qsizetype>(sizeHint) + 1, Qt::Uninitialized);
+  qsizetype used = 0;
   for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (used == bytes.size()) bytes.resize(bytes.size() * 2 + 4096);
+    const ssize_t n = ::read(fd, bytes.data() + used, static_cast<size_t>(bytes.size() - used));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return std::nullopt;
-    if (n == 0) return bytes;
-    bytes.append(chunk, n);
+    if (n == 0) break;
+    used += n;
   }
+  bytes.truncate(used);
+  return bytes;
 }
 
 bool WriteAll(int fd, const QByteArray& bytes) {
@@ -172,10 +176,15 @@ QString TempPrefix(const QString& path) {
 // left by a writer that was killed.
 void RemoveStaleTemporaries(const QString& path) {
   const QFileInfo info(path);
-  QDir dir = info.absoluteDir();
-  const QStringList stale =
-      dir.entryList({info.fileName() + QStringLiteral(".tmp-*")}, QDir::Files | QDir::Hidden);
-  for (const QString& name : stale) (void)dir.remove(name);  // best effort: it is only litter
+  const QByteArray folder = EncodePath(info.absolutePath());
+  const QByteArray prefix = EncodePath(info.fileName()) + ".tmp-";
+  DIR* dir = ::opendir(folder.constData());
+  if (!dir) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (std::strncmp(entry->d_name, prefix.constData(), static_cast<size_t>(prefix.size())) == 0)
+      (void)::unlinkat(::dirfd(dir), entry->d_name, 0);  // best effort: it is only litter
+  }
+  ::closedir(dir);
 }
 
 mode_t NewFileMode() {
@@ -219,14 +228,22 @@ int WritePrivateProfileString(QStringView section, QStringView key, QStringView 
   return result == ProfileWrite::Written || result == ProfileWrite::Unchanged ? 1 : 0;
 }
 
-ProfileWrite WriteProfileString(QStringView section, QStringView key, QStringView value,
-                                const QString& path) {
-  // Refused text never reaches the file, nor even the lock.
-  if (IniText::Refuses(section, key, value)) return ProfileWrite::Refused;
+namespace {
+
+// What an edit of the file came to: nothing to do, a refusal or failure, or the new bytes.
+struct Change {
+  ProfileWrite result;
+  QByteArray bytes;  // when result is Written
+};
+
+// One read-modify-write of the file under its lock: the file as it is now goes to edit(),
+// and what comes back replaces it in one rename.
+template <typename Edit>
+ProfileWrite Modify(const QString& path, Edit edit) {
   const QByteArray name = EncodePath(path);
   // The lock lives on a file of its own beside the settings file, because the settings file
   // itself is replaced at every write; flock() ends with the process that holds it.
-  Fd lock(::open((name + ".lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC, NewFileMode()));
+  Fd lock(::open((name + ".lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
   if (lock.get() < 0) return ProfileWrite::Failed;
   while (::flock(lock.get(), LOCK_EX) != 0) {
     if (errno != EINTR) return ProfileWrite::Failed;
@@ -243,23 +260,51 @@ ProfileWrite WriteProfileString(QStringView section, QStringView key, QStringVie
     current = std::make_shared<const IniText>();
   }
 
-  const IniEdit edit = current->Write(section, key, value);
-  switch (edit.outcome) {
-    case WriteOutcome::Refused:
-      return ProfileWrite::Refused;
-    case WriteOutcome::Unencodable:
-      return ProfileWrite::Failed;
-    case WriteOutcome::Unchanged:
-      return ProfileWrite::Unchanged;
-    case WriteOutcome::Changed:
-      break;
-  }
+  Change change = edit(*current);
+  if (change.result != ProfileWrite::Written) return change.result;
   RemoveStaleTemporaries(path);
-  if (!ReplaceFile(path, edit.bytes, exists ? &st : nullptr)) return ProfileWrite::Failed;
+  if (!ReplaceFile(path, change.bytes, exists ? &st : nullptr)) return ProfileWrite::Failed;
   struct stat now {};
   if (::stat(name.constData(), &now) == 0)
-    Remember(path, Signature(now), Now(), std::make_shared<const IniText>(edit.bytes));
+    Remember(path, Signature(now), Now(), std::make_shared<const IniText>(std::move(change.bytes)));
   return ProfileWrite::Written;
+}
+
+}  // namespace
+
+ProfileWrite WriteProfileString(QStringView section, QStringView key, QStringView value,
+                                const QString& path) {
+  // Refused text never reaches the file, nor even the lock.
+  if (IniText::Refuses(section, key, value)) return ProfileWrite::Refused;
+  return Modify(path, [&](const IniText& text) -> Change {
+    IniEdit edit = text.Write(section, key, value);
+    switch (edit.outcome) {
+      case WriteOutcome::Refused:
+        return {ProfileWrite::Refused, {}};
+      case WriteOutcome::Unencodable:
+        return {ProfileWrite::Failed, {}};
+      case WriteOutcome::Unchanged:
+        return {ProfileWrite::Unchanged, {}};
+      case WriteOutcome::Changed:
+        break;
+    }
+    return {ProfileWrite::Written, std::move(edit.bytes)};
+  });
+}
+
+ProfileWrite WriteProfileStrings(const std::vector<KeyWrite>& writes, const QString& path) {
+  if (std::all_of(writes.begin(), writes.end(),
+                  [](const KeyWrite& w) { return IniText::Refuses(w.section, w.key, w.value); }))
+    return ProfileWrite::Refused;
+  bool unencodable = false;
+  const ProfileWrite result = Modify(path, [&](const IniText& text) -> Change {
+    IniEdits edits = text.WriteAll(writes);
+    unencodable = edits.unencodable;
+    if (!edits.changed) return {ProfileWrite::Unchanged, {}};
+    return {ProfileWrite::Written, std::move(edits.bytes)};
+  });
+  // The writes that could be held are stored; one that could not is a failure all the same.
+  return unencodable ? ProfileWrite::Failed : result;
 }
 
 }  // namespace lanvik::platform

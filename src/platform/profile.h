@@ -1,7 +1,11 @@
 #pragma once
 
+#include "platform/ini_text.h"
+
 #include <QString>
 #include <QStringView>
+
+#include <vector>
 
 namespace lanvik::platform {
 
@@ -31,5 +35,10 @@ enum class ProfileWrite {
 };
 [[nodiscard]] ProfileWrite WriteProfileString(QStringView section, QStringView key,
                                               QStringView value, const QString& path);
+
+// Several writes, one after another in their order, with the file replaced once: the file ends
+// as it would after the single writes, and no reader ever sees only some of them.
+[[nodiscard]] ProfileWrite WriteProfileStrings(const std::vector<KeyWrite>& writes,
+                                               const QString& path);
 
 }  // namespace lanvik::platform

@@ -91,8 +91,18 @@ void Settings::WriteBare(QStringView section, QStringView key, QStringView value
   Write(section, key, value);
 }
 
+void Settings::WriteQuotedAll(const std::vector<Entry>& entries) const {
+  std::vector<platform::KeyWrite> writes;
+  writes.reserve(entries.size());
+  for (const Entry& e : entries) writes.push_back({e.section, e.key, Quoted(e.value)});
+  Report(platform::WriteProfileStrings(writes, path_));
+}
+
 void Settings::Write(QStringView section, QStringView key, QStringView value) const {
-  const platform::ProfileWrite result = platform::WriteProfileString(section, key, value, path_);
+  Report(platform::WriteProfileString(section, key, value, path_));
+}
+
+void Settings::Report(platform::ProfileWrite result) const {
   if (result == platform::ProfileWrite::Failed && notice_) notice_->Failed(path_);
 }
 

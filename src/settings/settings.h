@@ -1,11 +1,14 @@
 #pragma once
 
 #include "platform/box_state.h"
+#include "platform/profile.h"
 #include "platform/ui.h"
 #include "settings/keys.h"
 
 #include <QString>
 #include <QStringView>
+
+#include <vector>
 
 namespace lanvik::settings {
 
@@ -55,10 +58,20 @@ class Settings {
   // Writes the value as it is (the geometry values).
   void WriteBare(QStringView section, QStringView key, QStringView value) const;
 
+  // Several values in quotes, stored as by one WriteQuoted after another, with the file
+  // replaced once.
+  struct Entry {
+    QString section;
+    QString key;
+    QString value;
+  };
+  void WriteQuotedAll(const std::vector<Entry>& entries) const;
+
   [[nodiscard]] const QString& path() const { return path_; }
 
  private:
   void Write(QStringView section, QStringView key, QStringView value) const;
+  void Report(platform::ProfileWrite result) const;
 
   QString path_;
   WriteFailureNotice* notice_;

@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -68,6 +70,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto pick = [&](const auto& list) {
     return list[std::uniform_int_distribution<size_t>(0, std::size(list) - 1)(random)];
   };
+
+  // A batch of writes must end as the same writes one after another.
+  {
+    std::vector<lanvik::platform::KeyWrite> batch;
+    for (int i = 0; i < operations; ++i)
+      batch.push_back({pick(sections), pick(keys), pick(values)});
+    const lanvik::platform::IniEdits all = IniText(bytes).WriteAll(batch);
+    auto text = std::make_unique<IniText>(bytes);
+    for (const auto& w : batch) {
+      const lanvik::platform::IniEdit edit = text->Write(w.section, w.key, w.value);
+      if (edit.outcome == WriteOutcome::Changed) text = std::make_unique<IniText>(edit.bytes);
+    }
+    if ((all.changed ? all.bytes : bytes) != text->bytes()) Fail("a batch differs from its writes");
+  }
 
   for (int i = 0; i < operations; ++i) {
     const IniText text(bytes);

@@ -1,5 +1,6 @@
 // Writing one key: the whole file's bytes afterwards, so that every other line is seen to
 // survive.
+#include "platform/ini_text.h"
 #include "platform/profile.h"
 #include "support/files.h"
 
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <memory>
 
 namespace lanvik::platform {
 namespace {
@@ -86,13 +89,13 @@ const WriteCase kWrites[] = {
     {"RefusalCreatesNoFile", B(kNoFile), S(""), S("K"), S("v"), 0, B(kNoFile)},
 };
 
-class ProfileWrite : public ::testing::TestWithParam<WriteCase> {
+class OneWrite : public ::testing::TestWithParam<WriteCase> {
  protected:
   QTemporaryDir dir;
   QString path = dir.filePath(QStringLiteral("LANVIK.INI"));
 };
 
-TEST_P(ProfileWrite, LeavesExactlyTheseBytes) {
+TEST_P(OneWrite, LeavesExactlyTheseBytes) {
   const WriteCase& c = GetParam();
   if (c.initial != kNoFile) WriteBytes(path, c.initial);
   EXPECT_EQ(WritePrivateProfileString(c.section, c.key, c.value, path), c.ret);
@@ -108,7 +111,7 @@ TEST_P(ProfileWrite, LeavesExactlyTheseBytes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ProfileWrite, ::testing::ValuesIn(kWrites),
+INSTANTIATE_TEST_SUITE_P(Table, OneWrite, ::testing::ValuesIn(kWrites),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class ProfileFile : public ::testing::Test {
@@ -185,6 +188,65 @@ TEST_F(ProfileFile, GarbageSurvivesAWrite) {
   QString buffer;
   EXPECT_EQ(GetPrivateProfileString(u"COMMON", u"TOP", u"", buffer, 10, path), 1);
   EXPECT_EQ(buffer, u"5");
+}
+
+}  // namespace
+}  // namespace lanvik::platform
+
+namespace lanvik::platform {
+namespace {
+
+// Several writes stored as one end exactly as the single writes would, one after another.
+QByteArray Sequentially(const QByteArray* initial, const std::vector<KeyWrite>& writes) {
+  std::unique_ptr<IniText> text =
+      initial ? std::make_unique<IniText>(*initial) : std::make_unique<IniText>();
+  for (const KeyWrite& w : writes) {
+    IniEdit edit = text->Write(w.section, w.key, w.value);
+    if (edit.outcome == WriteOutcome::Changed) text = std::make_unique<IniText>(edit.bytes);
+  }
+  return text->bytes();
+}
+
+TEST(WriteAll, EndsAsTheSingleWritesInTheirOrder) {
+  const QByteArray files[] = {
+      "[COMMON]\n00=\"a\"\n01=\"b\"\n\n[a]\nDOS=\"0\"\n00=\"-x\"\n",
+      "[COMMON]\r\n00=\"a\"\r\n[a]\r\n; note\r\n\r\n[b]\r\nK=1",
+      "[a]\nK=1\n[COMMON]\n00=x\n[a]\nK=2\n",
+      "\xEF\xBB\xBF[COMMON]\n00=\"\xE6\x97\xA5\"\n",
+      "[\x90\xdd\x92\xe8]\r\nK=1\r\n[COMMON]\r\n",
+      "garbage \xFF\xFE without sections\n",
+  };
+  const std::vector<KeyWrite> writes = {
+      {S("COMMON"), S("00"), S("\"b\"")}, {S("COMMON"), S("01"), S("\"a\"")},
+      {S("a"), S("00"), S("\" \"")},      {S("new"), S("DOS"), S("\"0\"")},
+      {S("COMMON"), S("02"), S("\"c\"")}, {S("new"), S("STDOUT"), S("\"1\"")},
+      {S("A"), S("K"), S("3")},           {S(""), S("K"), S("refused")},
+      {S("設定"), S("K"), S("\"日本\"")}, {S("COMMON"), S("00"), S("\"b\"")},
+      {S("b"), S("K"), S("2")},           {S("設定"), S("X"), S("\xF0\x9F\x98\x80")},
+  };
+  for (const QByteArray& file : files) {
+    SCOPED_TRACE(file.toStdString());
+    const IniEdits all = IniText(file).WriteAll(writes);
+    EXPECT_TRUE(all.changed);
+    EXPECT_EQ(all.bytes, Sequentially(&file, writes));
+  }
+  const IniEdits fresh = IniText().WriteAll(writes);
+  EXPECT_EQ(fresh.bytes, Sequentially(nullptr, writes)) << "a file that does not exist yet";
+}
+
+TEST(WriteAll, OnTheFileReplacesItOnce) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("LANVIK.INI"));
+  test::WriteBytes(path, "[COMMON]\n00=\"a\"\n");
+  ASSERT_EQ(WriteProfileStrings({{S("COMMON"), S("00"), S("\"b\"")},
+                                 {S("COMMON"), S("01"), S("\"a\"")},
+                                 {S("b"), S("00"), S("\" \"")}},
+                                path),
+            ProfileWrite::Written);
+  EXPECT_EQ(test::ReadBytes(path), "[COMMON]\n00=\"b\"\n01=\"a\"\n\n[b]\n00=\" \"\n");
+  EXPECT_EQ(WriteProfileStrings({{S("COMMON"), S("00"), S("\"b\"")}}, path),
+            ProfileWrite::Unchanged);
+  EXPECT_EQ(WriteProfileStrings({{S(""), S("00"), S("x")}}, path), ProfileWrite::Refused);
 }
 
 }  // namespace

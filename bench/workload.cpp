@@ -1,0 +1,49 @@
+#include "workload.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <ctime>
+#include <stdexcept>
+
+namespace lanvik::bench {
+
+QString ExecutableText(int i) {
+  return QStringLiteral("\"/home/user/tools/build-%1/bin/compile-%1\" --config /etc/tool-%1.conf")
+      .arg(i, 3, 10, QChar(u'0'));
+}
+
+void WriteSettingsFile(const QString& path, int executables) {
+  QByteArray text = "[COMMON]\nTOP= 1500\nLEFT= 3000\nWIDTH= 6000\n";
+  text += "OUTFILE=\"/home/user/lanvik/LVKTMP.TXT\"\nERRFILE=\"/home/user/lanvik/LVKERR.TXT\"\n";
+  text += "EDITOR=\"NOTEPAD.EXE\"\n";
+  for (int i = 0; i < executables && i < 99; ++i) {
+    text +=
+        QStringLiteral("%1=\"%2\"\n").arg(i, 2, 10, QChar(u'0')).arg(ExecutableText(i)).toUtf8();
+  }
+  for (int i = 0; i < executables; ++i) {
+    text += "\n[" + ExecutableText(i).toUtf8() + "]\n";
+    text += "OPTDIR=\"/home/user/projects/project-" + QByteArray::number(i) + "/src/\"\n";
+    text += "DOS=\"0\"\nSTDOUT=\"1\"\nSTDERR=\"1\"\nVIEW=\"1\"\nLFN=\"1\"\n";
+    for (int j = 0; j < 21; ++j) {
+      text += QStringLiteral(
+                  "%1=\"-O2 -Wall -I/home/user/include "
+                  "\\\"/home/user/projects/p%2/src/file-%3.c\\\"\"\n")
+                  .arg(j, 2, 10, QChar(u'0'))
+                  .arg(i)
+                  .arg(j)
+                  .toUtf8();
+    }
+  }
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text) != text.size())
+    throw std::runtime_error("cannot write the settings file");
+  f.close();
+  const std::time_t hourAgo = std::time(nullptr) - 3600;
+  const utimbuf times{hourAgo, hourAgo};
+  ::utime(QFile::encodeName(path).constData(), &times);
+}
+
+}  // namespace lanvik::bench
