@@ -1,6 +1,7 @@
 #include "workload.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <sys/stat.h>
 #include <utime.h>
@@ -17,7 +18,8 @@ QString ExecutableText(int i) {
 
 void WriteSettingsFile(const QString& path, int executables) {
   QByteArray text = "[COMMON]\nTOP= 1500\nLEFT= 3000\nWIDTH= 6000\n";
-  text += "OUTFILE=\"/home/user/lanvik/LVKTMP.TXT\"\nERRFILE=\"/home/user/lanvik/LVKERR.TXT\"\n";
+  const QByteArray folder = QFileInfo(path).absolutePath().toUtf8();
+  text += "OUTFILE=\"" + folder + "/LVKTMP.TXT\"\nERRFILE=\"" + folder + "/LVKERR.TXT\"\n";
   text += "EDITOR=\"NOTEPAD.EXE\"\n";
   for (int i = 0; i < executables && i < 99; ++i) {
     text +=

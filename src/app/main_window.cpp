@@ -188,10 +188,12 @@ void MainWindow::RestoreGeometry() {
 
 void MainWindow::FillExecutableList() {
   cboExec->Clear();
+  QStringList entries;
   for (int j = 0; j < settings::kExecKeysRead; ++j) {
     const QString entry = settings_.Read(settings::kCommon, settings::ListKey(j), u"");
-    if (!entry.isEmpty()) cboExec->InsertItem(entry);
+    if (!entry.isEmpty()) entries << entry;
   }
+  cboExec->AppendItems(entries);
   if (cboExec->ListCount() > 0) cboExec->SetListIndex(0);
 }
 
@@ -311,15 +313,14 @@ void MainWindow::LoadExecutable() {
   AddExec().dlgOpen.InitDir = text::GetCommandDir(exec);
 
   cboOption->Clear();
-  bool found = false;
+  QStringList options;
   for (int j = 0; j < settings::kOptionKeysRead; ++j) {
     const QString option = settings_.Read(exec, settings::ListKey(j), u"");
-    if (option.isEmpty()) continue;
-    cboOption->InsertItem(option);
-    if (!found) cboOption->setText(option);
-    found = true;
+    if (!option.isEmpty()) options << option;
   }
-  if (!found) cboOption->setText(QStringLiteral(" "));
+  cboOption->AppendItems(options);
+  // The first entry found becomes the text; without any, a single blank.
+  cboOption->setText(options.isEmpty() ? QStringLiteral(" ") : options.front());
 
   cboExec->setToolTip(cboExec->text());
   cboOption->setToolTip(cboOption->text());

@@ -48,6 +48,13 @@ void DropDownList::InsertItem(const QString& item, int index) {
   if (selected < 0) setCurrentIndex(-1);  // Qt selects the first entry of an empty list
 }
 
+void DropDownList::AppendItems(const QStringList& items) {
+  const QSignalBlocker quiet(this);
+  const int selected = currentIndex();
+  insertItems(count(), items);
+  if (selected < 0) setCurrentIndex(-1);
+}
+
 void DropDownList::RemoveItem(int index) {
   const QSignalBlocker quiet(this);
   const bool wasSelected = index == currentIndex();
@@ -80,21 +87,29 @@ void EditCombo::setText(const QString& text) {
 }
 
 void EditCombo::InsertItem(const QString& item, int index) {
+  InsertItems(index < 0 ? count() : index, {item});
+}
+
+void EditCombo::AppendItems(const QStringList& items) {
+  InsertItems(count(), items);
+}
+
+// Qt selects the first entry inserted into an empty combo and shows it as the text: both are
+// put back, quietly, since inserting changes neither.
+void EditCombo::InsertItems(int index, const QStringList& items) {
   const QString text = currentText();
   const int selected = currentIndex();
-  {
-    const QSignalBlocker quiet(this);
-    insertItem(index < 0 ? count() : index, item);
-    if (selected < 0) setCurrentIndex(-1);
-    setEditText(text);
-  }
+  const QSignalBlocker quiet(this);
+  insertItems(index, items);
+  if (selected < 0 && currentIndex() >= 0) setCurrentIndex(-1);
+  if (currentText() != text) setEditText(text);
 }
 
 void EditCombo::RemoveItem(int index) {
   const QString text = currentText();
   const QSignalBlocker quiet(this);
   removeItem(index);
-  setEditText(text);
+  if (currentText() != text) setEditText(text);
 }
 
 void EditCombo::Clear() {

@@ -36,6 +36,8 @@ class DropDownList : public QComboBox, public ListControl {
 
   [[nodiscard]] QString text() const;
   void InsertItem(const QString& item, int index = -1) override;  // -1: at the end
+  // Appends entries, as InsertItem at the end one after another would, in one step.
+  void AppendItems(const QStringList& items);
   void RemoveItem(int index) override;
   void Clear();
   [[nodiscard]] int ListCount() const override { return count(); }
@@ -57,6 +59,8 @@ class EditCombo : public QComboBox, public ListControl {
   [[nodiscard]] QString text() const { return currentText(); }
   void setText(const QString& text);
   void InsertItem(const QString& item, int index = -1) override;  // -1: at the end
+  // Appends entries, as InsertItem at the end one after another would, in one step.
+  void AppendItems(const QStringList& items);
   void RemoveItem(int index) override;
   void Clear();
   [[nodiscard]] int ListCount() const override { return count(); }
@@ -65,6 +69,9 @@ class EditCombo : public QComboBox, public ListControl {
 
  signals:
   void Change();
+
+ private:
+  void InsertItems(int index, const QStringList& items);
 };
 
 }  // namespace lanvik::platform

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 namespace lanvik::platform {
 namespace {
@@ -303,15 +305,79 @@ IniEdit IniText::Write(QStringView section, QStringView key, QStringView value) 
   return {WriteOutcome::Changed, out};
 }
 
+namespace {
+
+// One section of a file as lines, edited in place by several writes: its keys are indexed once,
+// so each write is a look-up and a line replaced or inserted.
+class SectionLines {
+ public:
+  struct Line {
+    QByteArray raw;   // in the file's encoding, without its line end
+    QByteArray text;  // as UTF-8
+    QByteArray end;   // its own line end, empty for a last line without one
+  };
+
+  explicit SectionLines(std::vector<Line> lines) : lines_(std::move(lines)) {
+    for (int i = 1; i < static_cast<int>(lines_.size()); ++i) {
+      const LineKind k = Kind(i);
+      if (k.type == LineKind::Blank) continue;
+      lastNonBlank_ = i;
+      if (k.type == LineKind::Key) keys_.try_emplace(FoldUtf8(k.name).toStdString(), i);
+    }
+  }
+
+  // Sets the key; false when it already held the value.
+  bool Write(const QByteArray& foldedKey, const QByteArray& keyLine, const QByteArray& keyText,
+             const QByteArray& value, const QByteArray& valueText, const QByteArray& lineEnd) {
+    const auto found = keys_.find(foldedKey.toStdString());
+    if (found != keys_.end()) {
+      Line& line = lines_[static_cast<size_t>(found->second)];
+      const LineKind k = Kind(found->second);
+      if (QByteArrayView(line.text).sliced(k.valueBegin, k.valueEnd - k.valueBegin) == valueText)
+        return false;
+      // The value is replaced on its own line; the key keeps its spelling.
+      line.raw = line.raw.left(line.raw.indexOf('=') + 1) + value;
+      line.text = line.text.left(line.text.indexOf('=') + 1) + valueText;
+      return true;
+    }
+    // A new key goes after the last line of the section that holds more than blanks.
+    const int at = lastNonBlank_ + 1;
+    Line fresh{keyLine, keyText, lineEnd};
+    Line& anchor = lines_[static_cast<size_t>(lastNonBlank_)];
+    if (anchor.end.isEmpty()) {
+      anchor.end = lineEnd;
+      fresh.end.clear();  // a file without a final line end stays without one
+    }
+    lines_.insert(lines_.begin() + at, std::move(fresh));
+    for (auto& [name, index] : keys_) {
+      if (index >= at) ++index;
+    }
+    keys_.emplace(foldedKey.toStdString(), at);
+    lastNonBlank_ = at;
+    return true;
+  }
+
+  [[nodiscard]] QByteArray Bytes() const {
+    QByteArray out;
+    for (const Line& line : lines_) out.append(line.raw).append(line.end);
+    return out;
+  }
+
+ private:
+  LineKind Kind(int i) const {
+    const QByteArray& t = lines_[static_cast<size_t>(i)].text;
+    return Classify(t.constData(), 0, t.size());
+  }
+
+  std::vector<Line> lines_;
+  std::unordered_map<std::string, int> keys_;  // folded name -> the first key of that name
+  int lastNonBlank_ = 0;                       // the header at least
+};
+
+}  // namespace
+
 IniEdits IniText::WriteAll(const std::vector<KeyWrite>& writes) const {
   IniEdits result;
-  const auto apply = [&](std::unique_ptr<IniText>& text, const KeyWrite& w, auto remake) {
-    IniEdit edit = text->Write(w.section, w.key, w.value);
-    if (edit.outcome == WriteOutcome::Unencodable) result.unencodable = true;
-    if (edit.outcome != WriteOutcome::Changed) return;
-    result.changed = true;
-    text = remake(std::move(edit.bytes));
-  };
 
   // Writes to sections the file has, grouped by section; the rest go to new sections.
   std::vector<std::pair<int, std::vector<const KeyWrite*>>> touched;
@@ -331,22 +397,40 @@ IniEdits IniText::WriteAll(const std::vector<KeyWrite>& writes) const {
   std::sort(touched.begin(), touched.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
 
-  // Each touched section, from its header to the next one, is edited as a file of its own and
-  // put back in its place; every other byte stays.
+  // Each touched section, from its header to the next one, is edited as lines and put back in
+  // its place; every other byte stays.
   QByteArray out;
   qsizetype copied = 0;
   for (const auto& [index, sectionWrites] : touched) {
     const Section& s = sections_[static_cast<size_t>(index)];
+    std::vector<SectionLines::Line> lines;
+    for (int i = s.header; i < s.end; ++i) {
+      const Line& l = lines_[static_cast<size_t>(i)];
+      lines.push_back({bytes_.mid(l.begin, l.end - l.begin),
+                       text_.mid(l.textBegin, l.textEnd - l.textBegin),
+                       bytes_.mid(l.end, l.next - l.end)});
+    }
+    SectionLines section(std::move(lines));
+    bool sectionChanged = false;
+    for (const KeyWrite* w : sectionWrites) {
+      const QStringView key = Trimmed(QStringView(w->key));
+      const auto keyBytes = Encode(key, encoding_);
+      const auto valueBytes = Encode(w->value, encoding_);
+      if (!keyBytes || !valueBytes) {
+        result.unencodable = true;
+        continue;
+      }
+      const QByteArray keyText = key.toUtf8(), valueText = QStringView(w->value).toUtf8();
+      sectionChanged |= section.Write(FoldName(key), *keyBytes + '=' + *valueBytes,
+                                      keyText + '=' + valueText, *valueBytes, valueText, lineEnd_);
+    }
+    if (!sectionChanged) continue;
+    result.changed = true;
     const qsizetype begin = lines_[static_cast<size_t>(s.header)].begin;
     const qsizetype end = s.end < static_cast<int>(lines_.size())
                               ? lines_[static_cast<size_t>(s.end)].begin
                               : bytes_.size();
-    const auto part = [this](QByteArray b) {
-      return std::unique_ptr<IniText>(new IniText(std::move(b), encoding_, lineEnd_));
-    };
-    std::unique_ptr<IniText> section = part(bytes_.mid(begin, end - begin));
-    for (const KeyWrite* w : sectionWrites) apply(section, *w, part);
-    out.append(QByteArrayView(bytes_).sliced(copied, begin - copied)).append(section->bytes());
+    out.append(QByteArrayView(bytes_).sliced(copied, begin - copied)).append(section.Bytes());
     copied = end;
   }
   out.append(QByteArrayView(bytes_).sliced(copied));
@@ -354,10 +438,15 @@ IniEdits IniText::WriteAll(const std::vector<KeyWrite>& writes) const {
   // New sections are rare (an executable's first selection writes its keys one by one): the
   // whole file takes them, one write after another.
   std::unique_ptr<IniText> whole;
-  const auto file = [](QByteArray b) { return std::make_unique<IniText>(std::move(b)); };
   for (const KeyWrite* w : elsewhere) {
-    if (!whole) whole = exists_ || result.changed ? file(out) : std::make_unique<IniText>();
-    apply(whole, *w, file);
+    if (!whole)
+      whole =
+          exists_ || result.changed ? std::make_unique<IniText>(out) : std::make_unique<IniText>();
+    IniEdit edit = whole->Write(w->section, w->key, w->value);
+    if (edit.outcome == WriteOutcome::Unencodable) result.unencodable = true;
+    if (edit.outcome != WriteOutcome::Changed) continue;
+    result.changed = true;
+    whole = std::make_unique<IniText>(std::move(edit.bytes));
   }
   if (result.changed) result.bytes = whole ? whole->bytes() : out;
   return result;

@@ -46,6 +46,8 @@ struct Signature {
 // only when the file was already older than this when it was read; a younger one is read again
 // at every access (and parsed again only when its bytes differ).
 constexpr std::chrono::seconds kTimeGranularity{2};
+// How far back the files Lanvik writes are stamped: more than the granularity.
+constexpr std::chrono::seconds kBackdating{3};
 
 struct CacheEntry {
   Signature signature;
@@ -201,6 +203,14 @@ bool ReplaceFile(const QString& path, const QByteArray& bytes, const struct stat
             ::fchmod(fd.get(), old ? old->st_mode & 07777 : NewFileMode()) == 0;
   if (ok && old && (old->st_uid != ::geteuid() || old->st_gid != ::getegid()))
     (void)::fchown(fd.get(), old->st_uid, old->st_gid);  // only root may; the bytes matter more
+  // The file is stamped with a time a few seconds back. Any later edit of it, by whatever
+  // program, gets the time of that edit, so the cache can tell this file from every later one
+  // by its times alone, without waiting for them to age (see kTimeGranularity).
+  if (ok) {
+    const timespec now = Now();
+    const timespec times[2] = {{0, UTIME_OMIT}, {now.tv_sec - kBackdating.count(), now.tv_nsec}};
+    (void)::futimens(fd.get(), times);  // without it the file is only re-read more often
+  }
   // rename() replaces the file in one step: a reader or a killed writer never sees it half
   // written. (ext4 also flushes the data of a file renamed over another before the rename.)
   ok = ok && ::rename(tmpl.constData(), EncodePath(path).constData()) == 0;

@@ -215,6 +215,7 @@ TEST(WriteAll, EndsAsTheSingleWritesInTheirOrder) {
       "\xEF\xBB\xBF[COMMON]\n00=\"\xE6\x97\xA5\"\n",
       "[\x90\xdd\x92\xe8]\r\nK=1\r\n[COMMON]\r\n",
       "garbage \xFF\xFE without sections\n",
+      "[a]\rK=1\nJ=2\r\n\n[COMMON]\r00=\"a\"",  // each line keeps its own line end
   };
   const std::vector<KeyWrite> writes = {
       {S("COMMON"), S("00"), S("\"b\"")}, {S("COMMON"), S("01"), S("\"a\"")},

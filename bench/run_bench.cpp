@@ -1,0 +1,163 @@
+// A whole run through the real run handler of the real main window, and the floors it is
+// measured against: spawning and waiting for the program alone, and the kernel's own wake-up.
+#include "app/main_window.h"
+#include "platform/file_dialog.h"
+#include "platform/modal.h"
+#include "platform/os.h"
+#include "platform/qt_ui.h"
+#include "workload.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+extern char** environ;
+
+namespace {
+
+using namespace lanvik;
+
+class BenchHost : public platform::Host {
+ public:
+  explicit BenchHost(QString dir) : dir_(std::move(dir)) {}
+  QString ProgramDir() const override { return dir_; }
+  QSize ScreenSizeTwips() const override { return {28800, 16200}; }
+  platform::Version ProgramVersion() const override { return {1, 0, 0}; }
+  void End() override {}
+
+ private:
+  QString dir_;
+};
+
+// The real pointer and event pass; a message box would wait for a click that never comes, and
+// a run that shows one measures nothing, so it ends the benchmark.
+class BenchUi : public platform::QtUi {
+ public:
+  void ShowMessage(const QString& text) override {
+    std::fprintf(stderr, "message box: %s\n", text.toLocal8Bit().constData());
+    std::abort();
+  }
+};
+
+// The main window on a full settings file, its executable list entry `position` being
+// /bin/true with STD and ERR set and View unset.
+struct Launcher {
+  explicit Launcher(int executables) : host(dir.path()) {
+    const QString ini = dir.filePath(QStringLiteral("LANVIK.INI"));
+    bench::WriteSettingsFile(ini, executables);
+    window =
+        std::make_unique<app::MainWindow>(globals, app::Services{host, os, ui, fileDialogs, modal});
+    window->Load();
+  }
+  void Select(int position) {
+    window->cboExec->SetListIndex(position);
+    window->chkStdOut->setValue(platform::BoxState::Checked);
+    window->chkStdErr->setValue(platform::BoxState::Checked);
+    window->chkView->setValue(platform::BoxState::Unchecked);
+  }
+
+  QTemporaryDir dir;
+  BenchHost host;
+  platform::SystemOs os;
+  BenchUi ui;
+  platform::QtFileDialogs fileDialogs;
+  platform::QtModalRunner modal;
+  settings::Globals globals;
+  std::unique_ptr<app::MainWindow> window;
+};
+
+// The executable that ran last is run again: its flags and histories are stored unchanged.
+void BM_WholeRunAgain(benchmark::State& state) {
+  Launcher l(static_cast<int>(state.range(0)));
+  l.window->cboExec->InsertItem(QStringLiteral("/bin/true"), 0);
+  l.Select(0);
+  l.window->cboOption->setText(QStringLiteral("-o result.txt"));
+  QCoreApplication::processEvents();
+  for (auto _ : state) l.window->cmdGo->click();
+}
+BENCHMARK(BM_WholeRunAgain)->Arg(10)->Arg(99)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// An executable from the middle of the list: the list and its option history are reordered.
+void BM_WholeRunFromTheMiddle(benchmark::State& state) {
+  Launcher l(static_cast<int>(state.range(0)));
+  int i = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const int position = l.window->cboExec->ListCount() / 2;
+    l.window->cboExec->InsertItem(QStringLiteral("/bin/true"), position);
+    l.Select(position);
+    l.window->cboOption->setText(QStringLiteral("-o result-%1.txt").arg(++i % 7));
+    QCoreApplication::processEvents();  // painted, as the user's choice is before the click
+    state.ResumeTiming();
+    l.window->cmdGo->click();
+  }
+}
+BENCHMARK(BM_WholeRunFromTheMiddle)->Arg(10)->Arg(99)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The floor: spawning /bin/true and waiting for it, nothing else.
+void BM_SpawnAndWaitAlone(benchmark::State& state) {
+  char program[] = "/bin/true";
+  char* argv[] = {program, nullptr};
+  for (auto _ : state) {
+    pid_t pid = -1;
+    posix_spawn(&pid, program, nullptr, nullptr, argv, environ);
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }
+}
+BENCHMARK(BM_SpawnAndWaitAlone)->Unit(benchmark::kMillisecond);
+
+// From the program's end (it is killed at the start of the clock) to the return of the wait.
+void BM_WaitWakeUp(benchmark::State& state) {
+  platform::SystemOs os;
+  for (auto _ : state) {
+    const platform::Launched l = os.Launch({QStringLiteral("sleep 30")});
+    const platform::Handle process = os.OpenProcess(l.processId);
+    const auto start = std::chrono::steady_clock::now();
+    ::kill(l.processId, SIGKILL);
+    (void)os.WaitForSingleObject(process, platform::kRunTimeLimit);
+    const auto end = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    (void)os.CloseHandle(process);
+  }
+}
+BENCHMARK(BM_WaitWakeUp)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Its floor: the same end, waited for by waitpid() itself.
+void BM_WaitWakeUpOfWaitpid(benchmark::State& state) {
+  char program[] = "/bin/sleep";
+  char seconds[] = "30";
+  char* argv[] = {program, seconds, nullptr};
+  for (auto _ : state) {
+    pid_t pid = -1;
+    posix_spawn(&pid, program, nullptr, nullptr, argv, environ);
+    const auto start = std::chrono::steady_clock::now();
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const auto end = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+  }
+}
+BENCHMARK(BM_WaitWakeUpOfWaitpid)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::benchmark::Initialize(&argc, argv);
+  ::benchmark::RunSpecifiedBenchmarks();
+  ::benchmark::Shutdown();
+  return 0;
+}
