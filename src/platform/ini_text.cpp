@@ -378,6 +378,20 @@ class SectionLines {
 
 IniEdits IniText::WriteAll(const std::vector<KeyWrite>& writes) const {
   IniEdits result;
+  // A Shift_JIS file that a write leaves all ASCII is UTF-8 to the next write: such files,
+  // carried over from Windows and rare, take the writes one after another, whole.
+  if (encoding_ == FileEncoding::Cp932) {
+    std::unique_ptr<IniText> whole;
+    for (const KeyWrite& w : writes) {
+      IniEdit edit = (whole ? *whole : *this).Write(w.section, w.key, w.value);
+      if (edit.outcome == WriteOutcome::Unencodable) result.unencodable = true;
+      if (edit.outcome != WriteOutcome::Changed) continue;
+      result.changed = true;
+      whole = std::make_unique<IniText>(std::move(edit.bytes));
+    }
+    if (result.changed) result.bytes = whole->bytes();
+    return result;
+  }
 
   // Writes to sections the file has, grouped by section; the rest go to new sections.
   std::vector<std::pair<int, std::vector<const KeyWrite*>>> touched;

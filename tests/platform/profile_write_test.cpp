@@ -231,6 +231,11 @@ TEST(WriteAll, EndsAsTheSingleWritesInTheirOrder) {
     EXPECT_TRUE(all.changed);
     EXPECT_EQ(all.bytes, Sequentially(&file, writes));
   }
+  // A Shift_JIS file that the first write leaves all ASCII takes the next one in UTF-8.
+  const QByteArray turning = "[S]\r\nK=\xCA\xCA\r\n";
+  const std::vector<KeyWrite> ascii = {{S("S"), S("K"), S("\"\"")},
+                                       {S("S"), S("J"), S("\"日本\"")}};
+  EXPECT_EQ(IniText(turning).WriteAll(ascii).bytes, Sequentially(&turning, ascii));
   const IniEdits fresh = IniText().WriteAll(writes);
   EXPECT_EQ(fresh.bytes, Sequentially(nullptr, writes)) << "a file that does not exist yet";
 }
