@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Lanvik needs that are missing (as root, or through sudo).
-# Usage: scripts/deps.sh build|run|test
+# Usage: scripts/deps.sh build|run|test|bench
 set -euo pipefail
 
 build=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-ipafont-gothic xdg-utils qt6-translations-l10n)
 run=(xvfb xauth x11-utils xdotool imagemagick)
+bench=(libbenchmark-dev hyperfine time valgrind)
 test=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xauth x11-utils xdotool
   imagemagick desktop-file-utils appstream)
 
@@ -13,7 +14,8 @@ case "${1:-build}" in
   build) ;;
   run) want+=("${run[@]}") ;;
   test) want+=("${test[@]}") ;;
-  *) echo "usage: $0 build|run|test" >&2; exit 2 ;;
+  bench) want+=("${bench[@]}") ;;
+  *) echo "usage: $0 build|run|test|bench" >&2; exit 2 ;;
 esac
 
 missing=()
