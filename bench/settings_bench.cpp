@@ -8,6 +8,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 using namespace lanvik;
@@ -63,6 +66,24 @@ void BM_WriteOneKey(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WriteOneKey)->Arg(10)->Arg(99)->Arg(1000);
+
+// The floor of every write that changes the file: the same bytes written to a temporary file
+// beside it and renamed over it, which is what keeps the file whole when a writer is killed.
+void BM_ReplaceFileAlone(benchmark::State& state) {
+  File file(static_cast<int>(state.range(0)));
+  QFile f(file.path);
+  f.open(QIODevice::ReadOnly);
+  const QByteArray bytes = f.readAll();
+  const QByteArray target = QFile::encodeName(file.path);
+  const QByteArray temporary = target + ".tmp-bench";
+  for (auto _ : state) {
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    benchmark::DoNotOptimize(::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())));
+    ::close(fd);
+    ::rename(temporary.constData(), target.constData());
+  }
+}
+BENCHMARK(BM_ReplaceFileAlone)->Arg(10)->Arg(99)->Arg(1000);
 
 // The floor of a naive read: the whole file read and parsed for one key.
 void BM_ParseWholeFileForOneKey(benchmark::State& state) {

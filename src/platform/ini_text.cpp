@@ -54,6 +54,7 @@ std::vector<RawLine> SplitLines(const QByteArray& bytes, qsizetype from) {
   std::vector<RawLine> lines;
   const char* d = bytes.constData();
   const qsizetype n = bytes.size();
+  lines.reserve(static_cast<size_t>(n / 32 + 1));  // settings lines are some tens of bytes long
   const bool hasCr = std::memchr(d + from, '\r', static_cast<size_t>(n - from)) != nullptr;
   qsizetype begin = from;
   while (begin < n) {
@@ -159,9 +160,9 @@ void IniText::Split(qsizetype start) {
   }
   const std::vector<RawLine>& text = textLines.empty() ? raw : textLines;
   const size_t count = std::min(raw.size(), text.size());
-  lines_.reserve(count);
+  lines_.resize(count);
   for (size_t i = 0; i < count; ++i)
-    lines_.push_back({raw[i].begin, raw[i].end, raw[i].next, text[i].begin, text[i].end});
+    lines_[i] = {raw[i].begin, raw[i].end, raw[i].next, text[i].begin, text[i].end};
 }
 
 int IniText::FindSection(QStringView section) const {
