@@ -284,7 +284,10 @@ IniEdit IniText::Write(QStringView section, QStringView key, QStringView value) 
     const Line& anchor = lines_[static_cast<size_t>(spot.lastNonBlank)];
     out.reserve(bytes_.size() + keyLine.size() + 2);
     if (anchor.next > anchor.end) {
-      out.append(QByteArrayView(bytes_).first(anchor.next)).append(keyLine).append(lineEnd_);
+      // The new line ends as the line before it: a lone CR put before an LF would read as one
+      // CRLF with it.
+      out.append(QByteArrayView(bytes_).first(anchor.next)).append(keyLine);
+      out.append(QByteArrayView(bytes_).sliced(anchor.end, anchor.next - anchor.end));
       out.append(QByteArrayView(bytes_).sliced(anchor.next));
     } else {  // the last line of a file without a final line end: the file stays without one
       out.append(QByteArrayView(bytes_).first(anchor.end)).append(lineEnd_).append(keyLine);
@@ -343,8 +346,8 @@ class SectionLines {
     }
     // A new key goes after the last line of the section that holds more than blanks.
     const int at = lastNonBlank_ + 1;
-    Line fresh{keyLine, keyText, lineEnd};
     Line& anchor = lines_[static_cast<size_t>(lastNonBlank_)];
+    Line fresh{keyLine, keyText, anchor.end.isEmpty() ? lineEnd : anchor.end};
     if (anchor.end.isEmpty()) {
       anchor.end = lineEnd;
       fresh.end.clear();  // a file without a final line end stays without one

@@ -59,6 +59,8 @@ const WriteCase kWrites[] = {
     {"NoFinalLineEndNewSection", B("[S]\nK=v"), S("T"), S("J"), S("1"), 1,
      B("[S]\nK=v\n\n[T]\nJ=1\n")},
     {"LoneCrLineEnds", B("[S]\rK=1\r"), S("S"), S("J"), S("2"), 1, B("[S]\rK=1\rJ=2\r")},
+    {"NewKeyEndsAsTheLineBeforeIt", B("[S]\rK=1\n\n"), S("S"), S("J"), S("2"), 1,
+     B("[S]\rK=1\nJ=2\n\n")},
     {"FirstOfTwoEqualSections", B("[S]\nK=1\n[s]\nK=2\n"), S("S"), S("K"), S("3"), 1,
      B("[S]\nK=3\n[s]\nK=2\n")},
     {"FirstOfTwoEqualKeys", B("[S]\nK=1\nk=2\n"), S("S"), S("K"), S("3"), 1, B("[S]\nK=3\nk=2\n")},
