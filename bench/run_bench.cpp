@@ -1,6 +1,7 @@
 // A whole run through the real run handler of the real main window, and the floors it is
 // measured against: spawning and waiting for the program alone, and the kernel's own wake-up.
 #include "app/main_window.h"
+#include "bench_host.h"
 #include "platform/file_dialog.h"
 #include "platform/modal.h"
 #include "platform/os.h"
@@ -26,18 +27,6 @@ extern char** environ;
 namespace {
 
 using namespace lanvik;
-
-class BenchHost : public platform::Host {
- public:
-  explicit BenchHost(QString dir) : dir_(std::move(dir)) {}
-  QString ProgramDir() const override { return dir_; }
-  QSize ScreenSizeTwips() const override { return {28800, 16200}; }
-  platform::Version ProgramVersion() const override { return {1, 0, 0}; }
-  void End() override {}
-
- private:
-  QString dir_;
-};
 
 // The real pointer and event pass; a message box would wait for a click that never comes, and
 // a run that shows one measures nothing, so it ends the benchmark.
@@ -67,7 +56,7 @@ struct Launcher {
   }
 
   QTemporaryDir dir;
-  BenchHost host;
+  bench::BenchHost host;
   platform::SystemOs os;
   BenchUi ui;
   platform::QtFileDialogs fileDialogs;

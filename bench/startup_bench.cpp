@@ -2,6 +2,7 @@
 // with the first executable loaded; next to a bare window with the same controls.
 #include "app/main_window.h"
 #include "bare_window.h"
+#include "bench_host.h"
 #include "platform/file_dialog.h"
 #include "platform/modal.h"
 #include "platform/qt_ui.h"
@@ -16,23 +17,11 @@ namespace {
 
 using namespace lanvik;
 
-class BenchHost : public platform::Host {
- public:
-  explicit BenchHost(QString dir) : dir_(std::move(dir)) {}
-  QString ProgramDir() const override { return dir_; }
-  QSize ScreenSizeTwips() const override { return {28800, 16200}; }
-  platform::Version ProgramVersion() const override { return {1, 0, 0}; }
-  void End() override {}
-
- private:
-  QString dir_;
-};
-
 void BM_StartupMainWindow(benchmark::State& state) {
   QTemporaryDir dir;
   bench::WriteSettingsFile(dir.filePath(QStringLiteral("LANVIK.INI")),
                            static_cast<int>(state.range(0)));
-  BenchHost host(dir.path());
+  bench::BenchHost host(dir.path());
   platform::SystemOs os;
   platform::QtUi ui;
   platform::QtFileDialogs fileDialogs;

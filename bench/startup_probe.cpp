@@ -3,6 +3,7 @@
 // either ends at its first paint.
 #include "app/main_window.h"
 #include "bare_window.h"
+#include "bench_host.h"
 #include "platform/file_dialog.h"
 #include "platform/modal.h"
 #include "platform/qt_ui.h"
@@ -12,21 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
-class ProbeHost : public lanvik::platform::Host {
- public:
-  explicit ProbeHost(QString dir) : dir_(std::move(dir)) {}
-  QString ProgramDir() const override { return dir_; }
-  QSize ScreenSizeTwips() const override { return {28800, 16200}; }
-  lanvik::platform::Version ProgramVersion() const override { return {1, 0, 0}; }
-  void End() override {}
-
- private:
-  QString dir_;
-};
-
-}  // namespace
+namespace {}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2 || (std::strcmp(argv[1], "main") == 0 && argc < 3)) {
@@ -40,7 +27,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   using namespace lanvik;
-  ProbeHost host(QString::fromLocal8Bit(argv[2]));
+  bench::BenchHost host(QString::fromLocal8Bit(argv[2]));
   platform::SystemOs os;
   platform::QtUi ui;
   platform::QtFileDialogs fileDialogs;

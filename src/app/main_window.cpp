@@ -62,24 +62,25 @@ void MainWindow::CreateControls() {
   using texts::kTipRedirect;
   const QFont small = platform::GothicFont(9.75);
   const QFont large = platform::GothicFont(11.25);
-  const auto label = [&](QStringView caption, QStringView tip, int l, int t, int w, int h) {
-    auto* c = new QLabel(caption.toString(), this);
+  const auto label = [&](const QString& caption, const QString& tip, int l, int t, int w, int h) {
+    auto* c = new QLabel(caption, this);
     Place(c, l, t, w, h);
     c->setFont(small);
-    c->setToolTip(tip.toString());
+    c->setToolTip(tip);
     return c;
   };
-  const auto button = [&](QStringView caption, QStringView tip, int l, int t) {
-    auto* c = new QPushButton(caption.toString(), this);
+  const auto button = [&](const QString& caption, const QString& tip, int l, int t) {
+    auto* c = new QPushButton(caption, this);
     Place(c, l, t, 855, 315);
-    c->setToolTip(tip.toString());
+    c->setToolTip(tip);
     return c;
   };
-  const auto box = [&](QStringView caption, QStringView tip, int l, int w, const QFont* font) {
-    auto* c = new platform::CheckBox(caption.toString(), this);
+  const auto box = [&](const QString& caption, const QString& tip, int l, int w,
+                       const QFont* font) {
+    auto* c = new platform::CheckBox(caption, this);
     Place(c, l, 780, w, 315);
     if (font) c->setFont(*font);
-    c->setToolTip(tip.toString());
+    c->setToolTip(tip);
     return c;
   };
 
@@ -126,14 +127,6 @@ void MainWindow::CreateControls() {
   connect(cmdQuit, &QPushButton::clicked, this, &MainWindow::cmdQuit_Click);
 }
 
-QString MainWindow::DefaultOutFile() const {
-  return settings::InProgramDir(services_.host.ProgramDir(), settings::kOutFileName);
-}
-
-QString MainWindow::DefaultErrFile() const {
-  return settings::InProgramDir(services_.host.ProgramDir(), settings::kErrFileName);
-}
-
 void MainWindow::Load() {
   globals_.IniPath = settings::InProgramDir(services_.host.ProgramDir(), settings::kIniFileName);
   settings_ = settings::Settings(globals_.IniPath, &writeFailures_);
@@ -143,17 +136,19 @@ void MainWindow::Load() {
   QString outPath, errPath, editor;
   if (!services_.os.DirLookup(globals_.IniPath).isEmpty()) {
     RestoreGeometry();
-    outPath = settings_.Read(settings::kCommon, key::kOutFile, DefaultOutFile());
-    errPath = settings_.Read(settings::kCommon, key::kErrFile, DefaultErrFile());
+    outPath = settings_.Read(settings::kCommon, key::kOutFile,
+                             settings::DefaultOutFile(services_.host.ProgramDir()));
+    errPath = settings_.Read(settings::kCommon, key::kErrFile,
+                             settings::DefaultErrFile(services_.host.ProgramDir()));
     editor = settings_.Read(settings::kCommon, key::kEditor, settings::kDefaultEditor);
   } else {
     settings_.WriteBare(settings::kCommon, key::kTop, settings::kFirstTop);
     settings_.WriteBare(settings::kCommon, key::kLeft, settings::kFirstLeft);
     settings_.WriteBare(settings::kCommon, key::kWidth, settings::kFirstWidth);
     move(0, 0);
-    outPath = DefaultOutFile();
+    outPath = settings::DefaultOutFile(services_.host.ProgramDir());
     settings_.WriteQuoted(settings::kCommon, key::kOutFile, outPath);
-    errPath = DefaultErrFile();
+    errPath = settings::DefaultErrFile(services_.host.ProgramDir());
     settings_.WriteQuoted(settings::kCommon, key::kErrFile, errPath);
     editor = settings::kDefaultEditor.toString();
     settings_.WriteQuoted(settings::kCommon, key::kEditor, editor);

@@ -96,8 +96,6 @@ class MainWindow : public QWidget {
   void cmdQuit_Click();
 
   [[nodiscard]] launch::RunRequest CurrentRun() const;
-  [[nodiscard]] QString DefaultOutFile() const;
-  [[nodiscard]] QString DefaultErrFile() const;
 
   settings::Globals& globals_;
   Services services_;

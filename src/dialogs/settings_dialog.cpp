@@ -55,10 +55,10 @@ SettingsDialog::SettingsDialog(Context context, QWidget* parent)
   platform::SetFrameTop(this, context_.placeTwips.y());
 
   const settings::Settings& s = context_.settings;
-  txtTmp->setText(s.Read(settings::kCommon, key::kOutFile,
-                         settings::InProgramDir(context_.programDir, settings::kOutFileName)));
-  txtErr->setText(s.Read(settings::kCommon, key::kErrFile,
-                         settings::InProgramDir(context_.programDir, settings::kErrFileName)));
+  txtTmp->setText(
+      s.Read(settings::kCommon, key::kOutFile, settings::DefaultOutFile(context_.programDir)));
+  txtErr->setText(
+      s.Read(settings::kCommon, key::kErrFile, settings::DefaultErrFile(context_.programDir)));
   txtEditor->setText(s.Read(settings::kCommon, key::kEditor, settings::kDefaultEditor));
 
   connect(CmdTmp, &QPushButton::clicked, this,

@@ -72,14 +72,14 @@ RunOutcome RunCommand(const RunRequest& request, RunServices& s) {
 
   ResultHandles handles{s.os};
   if (IsSet(request.stdOut)) {
-    outcome.outPath = s.settings.Read(settings::kCommon, key::kOutFile,
-                                      settings::InProgramDir(s.programDir, settings::kOutFileName));
+    outcome.outPath =
+        s.settings.Read(settings::kCommon, key::kOutFile, settings::DefaultOutFile(s.programDir));
     if (!Redirect(s, platform::StdHandle::Output, outcome.outPath, handles.out, handles))
       return outcome;
   }
   if (IsSet(request.stdErr)) {
-    outcome.errPath = s.settings.Read(settings::kCommon, key::kErrFile,
-                                      settings::InProgramDir(s.programDir, settings::kErrFileName));
+    outcome.errPath =
+        s.settings.Read(settings::kCommon, key::kErrFile, settings::DefaultErrFile(s.programDir));
     if (!Redirect(s, platform::StdHandle::Error, outcome.errPath, handles.err, handles))
       return outcome;
   }

@@ -63,6 +63,14 @@ QString InProgramDir(const QString& programDir, QStringView fileName) {
   return path;
 }
 
+QString DefaultOutFile(const QString& programDir) {
+  return InProgramDir(programDir, kOutFileName);
+}
+
+QString DefaultErrFile(const QString& programDir) {
+  return InProgramDir(programDir, kErrFileName);
+}
+
 QString Settings::Read(QStringView section, QStringView key, QStringView fallback) const {
   QString buffer;
   const int count =

@@ -27,6 +27,9 @@ namespace lanvik::settings {
 
 // A file in the program's folder.
 [[nodiscard]] QString InProgramDir(const QString& programDir, QStringView fileName);
+// Where the result files are when the settings file names none.
+[[nodiscard]] QString DefaultOutFile(const QString& programDir);
+[[nodiscard]] QString DefaultErrFile(const QString& programDir);
 
 // Tells the user, once in a session, that the settings file cannot be written: a setting that
 // is not stored is lost. Later failures stay silent so that a burst of writes does not flood

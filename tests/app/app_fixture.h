@@ -4,6 +4,7 @@
 // folder, and recorders for what would show something or wait on the user.
 #include "app/main_window.h"
 #include "support/files.h"
+#include "support/recording_ui.h"
 
 #include <QDialog>
 #include <QTemporaryDir>
@@ -27,14 +28,6 @@ class FakeHost : public platform::Host {
   QSize screen{15360, 11520};  // 1024 × 768 pixels
   platform::Version version{1, 0, 0};
   int ended = 0;
-};
-
-class RecordingUi : public platform::Ui {
- public:
-  void ShowMessage(const QString& text) override { messages.push_back(text); }
-  void SetMousePointer(platform::MousePointer) override {}
-  void DoEvents() override {}
-  std::vector<QString> messages;
 };
 
 // Answers file dialogs from a queue: a list of picked files, or nothing for a cancel.
@@ -93,7 +86,7 @@ class AppTest : public ::testing::Test {
   QTemporaryDir dir;
   FakeHost host;
   platform::SystemOs os;
-  RecordingUi ui;
+  lanvik::test::RecordingUi ui;
   RecordedDialogs fileDialogs;
   ScriptedModal modal;
   settings::Globals globals;

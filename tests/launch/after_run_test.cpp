@@ -2,6 +2,7 @@
 // lists and a real settings file.
 #include "launch/after_run.h"
 #include "support/files.h"
+#include "support/recording_ui.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,14 +25,6 @@ class RecordingOs : public platform::SystemOs {
     return SystemOs::Launch(request);
   }
   std::vector<platform::LaunchRequest> launches;
-};
-
-class RecordingUi : public platform::Ui {
- public:
-  void ShowMessage(const QString& text) override { messages.push_back(text); }
-  void SetMousePointer(platform::MousePointer) override {}
-  void DoEvents() override {}
-  std::vector<QString> messages;
 };
 
 class View : public ::testing::Test {
@@ -66,7 +59,7 @@ class View : public ::testing::Test {
   QTemporaryDir dir;
   settings::Settings settings{dir.filePath(QStringLiteral("LANVIK.INI"))};
   RecordingOs os;
-  RecordingUi ui;
+  lanvik::test::RecordingUi ui;
   QString editor;
   RunOutcome run{true, QStringLiteral(" "), dir.filePath(QStringLiteral("LVKTMP.TXT")),
                  dir.filePath(QStringLiteral("LVKERR.TXT"))};

@@ -2,6 +2,7 @@
 // the event pass are recorded instead of shown.
 #include "launch/run_command.h"
 #include "support/files.h"
+#include "support/recording_ui.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -52,17 +53,6 @@ class RecordingOs : public platform::SystemOs {
   pid_t lastPid = -1;
 };
 
-class RecordingUi : public platform::Ui {
- public:
-  void ShowMessage(const QString& text) override { messages.push_back(text); }
-  void SetMousePointer(MousePointer p) override { pointers.push_back(p); }
-  void DoEvents() override { ++eventPasses; }
-
-  std::vector<QString> messages;
-  std::vector<MousePointer> pointers;
-  int eventPasses = 0;
-};
-
 class Run : public ::testing::Test {
  protected:
   QString Path(const QString& name) const { return dir.filePath(name); }
@@ -85,7 +75,7 @@ class Run : public ::testing::Test {
   QString iniPath = dir.filePath(QStringLiteral("LANVIK.INI"));
   settings::Settings settings{iniPath};
   RecordingOs os;
-  RecordingUi ui;
+  lanvik::test::RecordingUi ui;
   std::chrono::milliseconds timeLimit = platform::kRunTimeLimit;
 };
 

@@ -60,8 +60,9 @@ TEST(KilledWriter, LeavesACompleteFileEveryTime) {
     EXPECT_TRUE(IniText(bytes).Value(u"S", u"K0").has_value());
   }
   EXPECT_GT(killedAfterWrites, 100) << "most kills must land while writing";
-  // A temporary file left by a killed writer goes with the next write.
-  ASSERT_EQ(WritePrivateProfileString(u"S", u"K0", u"\"v0\"", path), 1);
+  // A temporary file left by a killed writer goes with the next write: one with a value no
+  // writer wrote, since a write that changes nothing does not touch the folder.
+  ASSERT_EQ(WritePrivateProfileString(u"S", u"K0", u"\"last\"", path), 1);
   EXPECT_TRUE(Temporaries(dir).isEmpty()) << Temporaries(dir).join(u' ').toStdString();
 }
 

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/host.h"
+
+namespace lanvik::bench {
+
+// The program folder of a benchmark: where its settings file was written.
+class BenchHost : public platform::Host {
+ public:
+  explicit BenchHost(QString dir) : dir_(std::move(dir)) {}
+  QString ProgramDir() const override { return dir_; }
+  QSize ScreenSizeTwips() const override { return {28800, 16200}; }
+  platform::Version ProgramVersion() const override { return {1, 0, 0}; }
+  void End() override {}
+
+ private:
+  QString dir_;
+};
+
+}  // namespace lanvik::bench

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/ui.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace lanvik::test {
+
+// Message boxes are recorded instead of shown; the pointer and the event pass do nothing.
+class RecordingUi : public platform::Ui {
+ public:
+  void ShowMessage(const QString& text) override { messages.push_back(text); }
+  void SetMousePointer(platform::MousePointer pointer) override { pointers.push_back(pointer); }
+  void DoEvents() override { ++eventPasses; }
+
+  std::vector<QString> messages;
+  std::vector<platform::MousePointer> pointers;
+  int eventPasses = 0;
+};
+
+}  // namespace lanvik::test
