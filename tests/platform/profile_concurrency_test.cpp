@@ -5,6 +5,8 @@
 #include "support/files.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -33,11 +35,24 @@ QStringList Temporaries(const QTemporaryDir& dir) {
 TEST(KilledWriter, LeavesACompleteFileEveryTime) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("LANVIK.INI"));
+  // How long a writer takes here from its start to its first write sets the range of the
+  // random moments, so that the kills land while it writes on a fast machine and a slow one.
+  QElapsedTimer started;
+  started.start();
+  {
+    std::unique_ptr<QProcess> first(StartWriter(path, "K", 10, -1));
+    ASSERT_TRUE(first->waitForStarted(10000));
+    while (!QFile::exists(path) && started.elapsed() < 10000) QThread::usleep(200);
+    first->kill();
+    ASSERT_TRUE(first->waitForFinished(10000));
+  }
+  const int firstWriteMicros = static_cast<int>(started.nsecsElapsed() / 1000);
   std::mt19937 random(20261220);
-  std::uniform_int_distribution<int> micros(0, 12000);
+  std::uniform_int_distribution<int> micros(0, 3 * firstWriteMicros);
   // Each line is the header or one key of the ten, holding a value once written to that key.
   const QRegularExpression line(QStringLiteral(R"re(^(\[S\]|K(\d)="v(\d+)")$)re"));
-  int killedAfterWrites = 0;
+  QByteArray previous = test::ReadBytes(path);
+  int changedByARound = 0;
   for (int round = 0; round < 200; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     std::unique_ptr<QProcess> writer(StartWriter(path, "K", 10, -1));
@@ -47,8 +62,8 @@ TEST(KilledWriter, LeavesACompleteFileEveryTime) {
     ASSERT_TRUE(writer->waitForFinished(10000));
 
     const QByteArray bytes = test::ReadBytes(path);
-    if (bytes.isEmpty()) continue;  // killed before its first write
-    ++killedAfterWrites;
+    if (bytes != previous) ++changedByARound;
+    previous = bytes;
     ASSERT_TRUE(bytes.endsWith('\n')) << bytes.toStdString();
     for (const QByteArray& l : bytes.chopped(1).split('\n')) {
       const QRegularExpressionMatch m = line.match(QString::fromLatin1(l));
@@ -59,7 +74,7 @@ TEST(KilledWriter, LeavesACompleteFileEveryTime) {
     }
     EXPECT_TRUE(IniText(bytes).Value(u"S", u"K0").has_value());
   }
-  EXPECT_GT(killedAfterWrites, 100) << "most kills must land while writing";
+  EXPECT_GT(changedByARound, 50) << "the kills must land while the writers write";
   // A temporary file left by a killed writer goes with the next write: one with a value no
   // writer wrote, since a write that changes nothing does not touch the folder.
   ASSERT_EQ(WritePrivateProfileString(u"S", u"K0", u"\"last\"", path), 1);
