@@ -300,10 +300,14 @@ IniEdit IniText::Write(QStringView section, QStringView key, QStringView value) 
   out = bytes_;
   if (!lines_.empty()) {
     const Line& last = lines_.back();
-    if (last.next == last.end) out.append(lineEnd_);
+    const bool ended = last.next > last.end;
+    if (!ended) out.append(lineEnd_);
     const QByteArrayView lastText =
         Trimmed(QByteArrayView(bytes_).sliced(last.begin, last.end - last.begin));
-    if (!lastText.isEmpty()) out.append(lineEnd_);
+    // The blank line ends as the line before it: an LF after a lone CR would read as one CRLF.
+    if (!lastText.isEmpty())
+      out.append(ended ? QByteArrayView(bytes_).sliced(last.end, last.next - last.end)
+                       : QByteArrayView(lineEnd_));
   }
   out.append(header).append(lineEnd_).append(keyLine).append(lineEnd_);
   return {WriteOutcome::Changed, out};

@@ -61,6 +61,8 @@ const WriteCase kWrites[] = {
     {"LoneCrLineEnds", B("[S]\rK=1\r"), S("S"), S("J"), S("2"), 1, B("[S]\rK=1\rJ=2\r")},
     {"NewKeyEndsAsTheLineBeforeIt", B("[S]\rK=1\n\n"), S("S"), S("J"), S("2"), 1,
      B("[S]\rK=1\nJ=2\n\n")},
+    {"BlankBeforeNewSectionEndsAsTheLineBeforeIt", B("\n[S]1\r"), S("T"), S("K"), S("v"), 1,
+     B("\n[S]1\r\r[T]\nK=v\n")},
     {"FirstOfTwoEqualSections", B("[S]\nK=1\n[s]\nK=2\n"), S("S"), S("K"), S("3"), 1,
      B("[S]\nK=3\n[s]\nK=2\n")},
     {"FirstOfTwoEqualKeys", B("[S]\nK=1\nk=2\n"), S("S"), S("K"), S("3"), 1, B("[S]\nK=3\nk=2\n")},
