@@ -15,10 +15,10 @@ find main.cpp src tests bench \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs
 
 for variant in normal sanitize; do
   echo "== build ($variant)"
-  sanitize=OFF
-  [ "$variant" = sanitize ] && sanitize=ON
+  sanitize=OFF benchmarks=ON
+  [ "$variant" = sanitize ] && sanitize=ON benchmarks=OFF  # the normal build checks they build
   cmake -S . -B "build/$variant" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON \
-    -DLANVIK_SANITIZE="$sanitize" >/dev/null
+    -DLANVIK_SANITIZE="$sanitize" -DLANVIK_BENCHMARKS="$benchmarks" >/dev/null
   cmake --build "build/$variant" -j "$jobs"
   echo "== test ($variant)"
   ctest --test-dir "build/$variant" -j "$jobs" --timeout 120 --output-on-failure
