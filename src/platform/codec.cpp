@@ -102,14 +102,16 @@ bool ValidUtf8(QByteArrayView bytes) {
 
 }  // namespace
 
+bool ValidInLocale(QByteArrayView bytes) {
+  // ASCII is valid in every character set a locale can have.
+  if (IsAscii(bytes)) return true;
+  const char* charset = LocaleCharsetOrNull();
+  return charset ? Iconv("UTF-8", charset, bytes).has_value() : ValidUtf8(bytes);
+}
+
 FileEncoding DetectEncoding(QByteArrayView bytes) {
   if (bytes.startsWith(kUtf8Bom)) return FileEncoding::Utf8WithBom;
-  // ASCII is valid in every character set a locale can have.
-  if (IsAscii(bytes)) return FileEncoding::Locale;
-  const char* charset = LocaleCharsetOrNull();
-  const bool validInLocale =
-      charset ? Iconv("UTF-8", charset, bytes).has_value() : ValidUtf8(bytes);
-  if (validInLocale) return FileEncoding::Locale;
+  if (ValidInLocale(bytes)) return FileEncoding::Locale;
   if (Iconv("UTF-8", "CP932", bytes)) return FileEncoding::Cp932;
   return FileEncoding::Locale;
 }

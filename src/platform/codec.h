@@ -23,6 +23,10 @@ inline constexpr QByteArrayView kUtf8Bom{"\xEF\xBB\xBF", 3};
 // file carried over from Windows); otherwise the locale's, read leniently.
 [[nodiscard]] FileEncoding DetectEncoding(QByteArrayView bytes);
 
+// Whether the bytes are valid in the locale's character set (a file DetectEncoding reads as
+// Locale may also be one that is valid in no character set, read leniently).
+[[nodiscard]] bool ValidInLocale(QByteArrayView bytes);
+
 // Decodes bytes (without a byte-order mark) that are in the given encoding. Invalid sequences
 // become replacement characters; line ends and NULs stay where they are.
 [[nodiscard]] QString Decode(QByteArrayView bytes, FileEncoding encoding);

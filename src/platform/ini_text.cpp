@@ -386,9 +386,11 @@ class SectionLines {
 
 IniEdits IniText::WriteAll(const std::vector<KeyWrite>& writes) const {
   IniEdits result;
-  // A Shift_JIS file that a write leaves all ASCII is UTF-8 to the next write: such files,
-  // carried over from Windows and rare, take the writes one after another, whole.
-  if (encoding_ == FileEncoding::Cp932) {
+  // A Shift_JIS file that a write leaves all ASCII is UTF-8 to the next write, and a file valid
+  // in no encoding may turn Shift_JIS: such files, rare, take the writes one after another,
+  // whole, as the order of the writes decides how each is encoded.
+  if (encoding_ == FileEncoding::Cp932 ||
+      (encoding_ == FileEncoding::Locale && !ValidInLocale(bytes_))) {
     std::unique_ptr<IniText> whole;
     for (const KeyWrite& w : writes) {
       IniEdit edit = (whole ? *whole : *this).Write(w.section, w.key, w.value);
