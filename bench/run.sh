@@ -24,7 +24,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$bin/write_workload" "$work/LANVIK.INI" 99
 echo "== start-up as a whole process (99 executables)"
-hyperfine -N -w 5 -r 60 "$bin/startup_probe bare" "$bin/startup_probe main $work"
+hyperfine -N -w 10 -r 200 --export-json "$work/startup.json" \
+  "$bin/startup_probe bare" "$bin/startup_probe main $work"
+echo "medians (s), bare then main: $(grep -o '"median": [0-9.e-]*' "$work/startup.json" | cut -d' ' -f2 | tr '\n' ' ')"
 echo "== peak memory as a whole process, median of five (kB)"
 for probe in bare "main $work"; do
   for _ in 1 2 3 4 5; do
