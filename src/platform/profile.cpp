@@ -119,31 +119,43 @@ void Remember(const QString& path, const Signature& signature, const timespec& r
   cache.insert(path, CacheEntry{signature, SettledAt(signature, readAt), std::move(text)});
 }
 
-// The file as it is now: from the cache when the file is provably unchanged, else read afresh.
-// Nothing when there is no file (or it cannot be read).
-std::shared_ptr<const IniText> Load(const QString& path) {
+// The file as it is now, with the status it was checked against. The text comes from the cache
+// when the file is provably unchanged, else it is read afresh. No text: there is no file, or it
+// cannot be read.
+struct Loaded {
+  bool exists = false;
+  struct stat status {};
+  std::shared_ptr<const IniText> text;
+};
+
+Loaded Load(const QString& path) {
   const QByteArray name = EncodePath(path);
-  struct stat st {};
-  if (::stat(name.constData(), &st) != 0) return nullptr;
+  Loaded loaded;
+  struct stat& st = loaded.status;
+  if (::stat(name.constData(), &st) != 0) return loaded;
+  loaded.exists = true;
   std::shared_ptr<const IniText> known;
   {
     std::lock_guard lock(cacheMutex);
     const auto it = cache.constFind(path);
     if (it != cache.constEnd()) {
-      if (it->settled && it->signature == Signature(st)) return it->text;
+      if (it->settled && it->signature == Signature(st)) {
+        loaded.text = it->text;
+        return loaded;
+      }
       known = it->text;
     }
   }
   const timespec readAt = Now();
   Fd fd(::open(name.constData(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return loaded;
   auto bytes = ReadAll(fd.get(), st.st_size);
-  if (!bytes) return nullptr;
-  auto text = known && known->bytes() == *bytes
-                  ? known
-                  : std::make_shared<const IniText>(std::move(*bytes));
-  Remember(path, Signature(st), readAt, text);
-  return text;
+  if (!bytes) return loaded;
+  loaded.text = known && known->bytes() == *bytes
+                    ? known
+                    : std::make_shared<const IniText>(std::move(*bytes));
+  Remember(path, Signature(st), readAt, loaded.text);
+  return loaded;
 }
 
 QStringView StripQuotes(QStringView v) {
@@ -170,16 +182,15 @@ QStringView FirstChars(QStringView v, int limit, int& count) {
   return v.first(i);
 }
 
-QString TempPrefix(const QString& path) {
-  return path + QStringLiteral(".tmp-");
-}
+// A temporary file is named after the settings file and this, then six random characters.
+constexpr char kTemporarySuffix[] = ".tmp-";
 
 // Temporary files are only ever written under the lock, so any found while holding it were
 // left by a writer that was killed.
 void RemoveStaleTemporaries(const QString& path) {
   const QFileInfo info(path);
   const QByteArray folder = EncodePath(info.absolutePath());
-  const QByteArray prefix = EncodePath(info.fileName()) + ".tmp-";
+  const QByteArray prefix = EncodePath(info.fileName()) + kTemporarySuffix;
   DIR* dir = ::opendir(folder.constData());
   if (!dir) return;
   while (const dirent* entry = ::readdir(dir)) {
@@ -195,8 +206,10 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
-bool ReplaceFile(const QString& path, const QByteArray& bytes, const struct stat* old) {
-  QByteArray tmpl = EncodePath(TempPrefix(path)) + "XXXXXX";
+// Gives the file the bytes; `replaced` gets the status of the new file.
+bool ReplaceFile(const QString& path, const QByteArray& bytes, const struct stat* old,
+                 struct stat& replaced) {
+  QByteArray tmpl = EncodePath(path) + kTemporarySuffix + "XXXXXX";
   Fd fd(::mkostemp(tmpl.data(), O_CLOEXEC));
   if (fd.get() < 0) return false;
   bool ok = WriteAll(fd.get(), bytes) &&
@@ -215,6 +228,9 @@ bool ReplaceFile(const QString& path, const QByteArray& bytes, const struct stat
   // written. (ext4 also flushes the data of a file renamed over another before the rename.)
   ok = ok && ::rename(tmpl.constData(), EncodePath(path).constData()) == 0;
   if (!ok) ::unlink(tmpl.constData());
+  // Its status after the rename, which changed its status time. Without it the cache only
+  // fails to prove the file current, and the next read reads it again.
+  if (ok && ::fstat(fd.get(), &replaced) != 0) replaced = {};
   return ok;
 }
 
@@ -224,7 +240,7 @@ int GetPrivateProfileString(QStringView section, QStringView key, QStringView de
                             QString& buffer, int size, const QString& path) {
   buffer.clear();
   if (size <= 0) return 0;
-  const std::shared_ptr<const IniText> text = Load(path);
+  const std::shared_ptr<const IniText> text = Load(path).text;
   std::optional<QString> stored = text ? text->Value(section, key) : std::nullopt;
   const QStringView value = stored ? StripQuotes(*stored) : StripQuotes(TrimDefault(defaultValue));
   int count = 0;
@@ -259,24 +275,19 @@ ProfileWrite Modify(const QString& path, Edit edit) {
     if (errno != EINTR) return ProfileWrite::Failed;
   }
 
-  struct stat st {};
-  const bool exists = ::stat(name.constData(), &st) == 0;
-  std::shared_ptr<const IniText> current;
-  if (exists) {
-    current = Load(path);
-    if (!current) return ProfileWrite::Failed;  // a file that cannot be read is never overwritten
-    if (::stat(name.constData(), &st) != 0) return ProfileWrite::Failed;
-  } else {
-    current = std::make_shared<const IniText>();
-  }
+  Loaded current = Load(path);
+  if (current.exists && !current.text)
+    return ProfileWrite::Failed;  // a file that cannot be read is never overwritten
+  if (!current.exists) current.text = std::make_shared<const IniText>();
 
-  Change change = edit(*current);
+  Change change = edit(*current.text);
   if (change.result != ProfileWrite::Written) return change.result;
   RemoveStaleTemporaries(path);
-  if (!ReplaceFile(path, change.bytes, exists ? &st : nullptr)) return ProfileWrite::Failed;
-  struct stat now {};
-  if (::stat(name.constData(), &now) == 0)
-    Remember(path, Signature(now), Now(), std::make_shared<const IniText>(std::move(change.bytes)));
+  struct stat replaced {};
+  if (!ReplaceFile(path, change.bytes, current.exists ? &current.status : nullptr, replaced))
+    return ProfileWrite::Failed;
+  Remember(path, Signature(replaced), Now(),
+           std::make_shared<const IniText>(std::move(change.bytes)));
   return ProfileWrite::Written;
 }
 
