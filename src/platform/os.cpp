@@ -105,10 +105,6 @@ QString ShellQuoted(const QString& text) {
   return u'\'' + quoted + u'\'';
 }
 
-bool IsShellLine(const CommandWords& command) {
-  return command.words.size() == 3 && command.words[0] == u"/bin/sh" && command.words[1] == u"-c";
-}
-
 }  // namespace
 
 CommandWords SplitCommandLine(const QString& commandLine) {
@@ -117,7 +113,7 @@ CommandWords SplitCommandLine(const QString& commandLine) {
       QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
   const QRegularExpressionMatch m = shell.match(commandLine);
   if (m.hasMatch())
-    return {{QStringLiteral("/bin/sh"), QStringLiteral("-c"), m.captured(1)}, false};
+    return {{QStringLiteral("/bin/sh"), QStringLiteral("-c"), m.captured(1)}, false, true};
   CommandWords command{QProcess::splitCommand(commandLine), QuoteLeftOpen(commandLine)};
   // The Windows editor: the desktop's opener for files stands in when no such program exists.
   if (!command.words.isEmpty() &&
@@ -150,7 +146,7 @@ bool SystemOs::CloseHandle(Handle handle) {
 Launched SystemOs::Launch(const LaunchRequest& request) {
   CommandWords command = SplitCommandLine(request.commandLine);
   if (command.quoteLeftOpen) return {-1, ErrorText(EINVAL)};
-  if (IsShellLine(command)) {
+  if (command.throughShell) {
     // The shell reads its line as one text: each argument goes into it quoted.
     for (const QString& a : request.arguments) command.words.back() += u' ' + ShellQuoted(a);
   } else {

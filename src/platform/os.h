@@ -96,6 +96,7 @@ class SystemOs : public Os {
 struct CommandWords {
   QStringList words;
   bool quoteLeftOpen = false;
+  bool throughShell = false;  // the words are /bin/sh -c and the rest of the line
 };
 [[nodiscard]] CommandWords SplitCommandLine(const QString& commandLine);
 
