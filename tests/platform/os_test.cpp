@@ -25,6 +25,7 @@ struct SplitCase {
   const char* line;
   QStringList words;
   bool open;
+  bool shell = false;
 };
 
 void PrintTo(const SplitCase& c, std::ostream* os) {
@@ -44,8 +45,13 @@ const SplitCase kSplits[] = {
     {"ShellRunsTheRest",
      "COMMAND.COM /C ls -l | wc",
      {S("/bin/sh"), S("-c"), S("ls -l | wc")},
-     false},
-    {"ShellLetterCaseIgnored", "command.com /c x \"y", {S("/bin/sh"), S("-c"), S("x \"y")}, false},
+     false,
+     true},
+    {"ShellLetterCaseIgnored",
+     "command.com /c x \"y",
+     {S("/bin/sh"), S("-c"), S("x \"y")},
+     false,
+     true},
     {"ShellNeedsBothWords", "COMMAND.COM /Cx", {S("COMMAND.COM"), S("/Cx")}, false},
     {"NotepadIsTheDesktopsOpener",
      "NOTEPAD.EXE /tmp/a b",
@@ -60,6 +66,7 @@ TEST_P(SplitCommand, GivesTheWords) {
   const CommandWords w = SplitCommandLine(S(GetParam().line));
   EXPECT_EQ(w.words, GetParam().words);
   EXPECT_EQ(w.quoteLeftOpen, GetParam().open);
+  EXPECT_EQ(w.throughShell, GetParam().shell);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SplitCommand, ::testing::ValuesIn(kSplits),
