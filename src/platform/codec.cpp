@@ -79,6 +79,14 @@ const char* LocaleCharsetOrNull() {
   return charset.isEmpty() ? nullptr : charset.constData();
 }
 
+bool ValidUtf8(QByteArrayView bytes) {
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString decoded = decoder.decode(bytes);  // decode() is lazy: the text must be made
+  return !decoder.hasError();
+}
+
+}  // namespace
+
 // Eight bytes at a time: a file of 200 KB is looked at in microseconds.
 bool IsAscii(QByteArrayView bytes) {
   const char* p = bytes.data();
@@ -93,14 +101,6 @@ bool IsAscii(QByteArrayView bytes) {
   }
   return true;
 }
-
-bool ValidUtf8(QByteArrayView bytes) {
-  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  const QString decoded = decoder.decode(bytes);  // decode() is lazy: the text must be made
-  return !decoder.hasError();
-}
-
-}  // namespace
 
 bool ValidInLocale(QByteArrayView bytes) {
   // ASCII is valid in every character set a locale can have.

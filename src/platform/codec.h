@@ -23,6 +23,9 @@ inline constexpr QByteArrayView kUtf8Bom{"\xEF\xBB\xBF", 3};
 // file carried over from Windows); otherwise the locale's, read leniently.
 [[nodiscard]] FileEncoding DetectEncoding(QByteArrayView bytes);
 
+// Whether every byte is ASCII (valid in every encoding a settings file can have).
+[[nodiscard]] bool IsAscii(QByteArrayView bytes);
+
 // Whether the bytes are valid in the locale's character set (a file DetectEncoding reads as
 // Locale may also be one that is valid in no character set, read leniently).
 [[nodiscard]] bool ValidInLocale(QByteArrayView bytes);

@@ -38,8 +38,7 @@ QChar FoldChar(QChar c) {
 
 QByteArray FoldUtf8(QByteArrayView name) {
   const QByteArrayView t = Trimmed(name);
-  if (std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-    return t.toByteArray().toLower();
+  if (IsAscii(t)) return t.toByteArray().toLower();
   return FoldName(QString::fromUtf8(t));
 }
 
@@ -89,12 +88,7 @@ IniText::IniText() {}
 
 IniText::IniText(QByteArray bytes) : bytes_(std::move(bytes)), exists_(true) {
   encoding_ = DetectEncoding(bytes_);
-  Split(encoding_ == FileEncoding::Utf8WithBom ? kUtf8Bom.size() : 0);
-}
-
-IniText::IniText(QByteArray bytes, FileEncoding encoding, QByteArray lineEnd)
-    : bytes_(std::move(bytes)), exists_(true), encoding_(encoding), lineEnd_(std::move(lineEnd)) {
-  Split(0);  // only a whole file starts with a byte-order mark
+  Split();
 }
 
 namespace {
@@ -129,9 +123,7 @@ LineKind Classify(const char* d, qsizetype begin, qsizetype textEnd) {
 // Compares a name as the file holds it with a folded one; ASCII names need no allocation.
 bool NameMatches(QByteArrayView name, const QByteArray& folded) {
   const QByteArrayView t = Trimmed(name);
-  const bool ascii =
-      std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (!ascii) return FoldUtf8(t) == folded;
+  if (!IsAscii(t)) return FoldUtf8(t) == folded;
   if (t.size() != folded.size()) return false;
   for (qsizetype i = 0; i < t.size(); ++i) {
     const char c = t[i] >= 'A' && t[i] <= 'Z' ? static_cast<char>(t[i] + ('a' - 'A')) : t[i];
@@ -142,7 +134,8 @@ bool NameMatches(QByteArrayView name, const QByteArray& folded) {
 
 }  // namespace
 
-void IniText::Split(qsizetype start) {
+void IniText::Split() {
+  const qsizetype start = encoding_ == FileEncoding::Utf8WithBom ? kUtf8Bom.size() : 0;
   const std::vector<RawLine> raw = SplitLines(bytes_, start);
   for (const RawLine& l : raw) {
     if (l.next == l.end) continue;

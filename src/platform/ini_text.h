@@ -100,11 +100,8 @@ class IniText {
     qsizetype valueBegin = 0, valueEnd = 0;
   };
 
-  // A part of a file, in the file's encoding and with its line ends.
-  IniText(QByteArray bytes, FileEncoding encoding, QByteArray lineEnd);
-
   // Finds the lines, from the first byte after any byte-order mark.
-  void Split(qsizetype start);
+  void Split();
   // The first section of the name, or -1.
   [[nodiscard]] int FindSection(QStringView section) const;
   [[nodiscard]] const KeyMap& Keys(int section) const;
