@@ -377,6 +377,25 @@ class SectionLines {
 
 }  // namespace
 
+namespace {
+
+// Applies writes to the whole file one after another, from `first` on; `result` gathers what
+// they did and, when they changed it, the file they leave.
+void OneAfterAnother(const IniText& first, const std::vector<const KeyWrite*>& writes,
+                     IniEdits& result) {
+  std::unique_ptr<IniText> current;
+  for (const KeyWrite* w : writes) {
+    IniEdit edit = (current ? *current : first).Write(w->section, w->key, w->value);
+    if (edit.outcome == WriteOutcome::Unencodable) result.unencodable = true;
+    if (edit.outcome != WriteOutcome::Changed) continue;
+    result.changed = true;
+    current = std::make_unique<IniText>(std::move(edit.bytes));
+  }
+  if (current) result.bytes = current->bytes();
+}
+
+}  // namespace
+
 IniEdits IniText::WriteAll(const std::vector<KeyWrite>& writes) const {
   IniEdits result;
   // A Shift_JIS file that a write leaves all ASCII is UTF-8 to the next write, and a file valid
@@ -384,15 +403,9 @@ IniEdits IniText::WriteAll(const std::vector<KeyWrite>& writes) const {
   // whole, as the order of the writes decides how each is encoded.
   if (encoding_ == FileEncoding::Cp932 ||
       (encoding_ == FileEncoding::Locale && !ValidInLocale(bytes_))) {
-    std::unique_ptr<IniText> whole;
-    for (const KeyWrite& w : writes) {
-      IniEdit edit = (whole ? *whole : *this).Write(w.section, w.key, w.value);
-      if (edit.outcome == WriteOutcome::Unencodable) result.unencodable = true;
-      if (edit.outcome != WriteOutcome::Changed) continue;
-      result.changed = true;
-      whole = std::make_unique<IniText>(std::move(edit.bytes));
-    }
-    if (result.changed) result.bytes = whole->bytes();
+    std::vector<const KeyWrite*> all;
+    for (const KeyWrite& w : writes) all.push_back(&w);
+    OneAfterAnother(*this, all, result);
     return result;
   }
 
@@ -454,18 +467,9 @@ IniEdits IniText::WriteAll(const std::vector<KeyWrite>& writes) const {
 
   // New sections are rare (an executable's first selection writes its keys one by one): the
   // whole file takes them, one write after another.
-  std::unique_ptr<IniText> whole;
-  for (const KeyWrite* w : elsewhere) {
-    if (!whole)
-      whole =
-          exists_ || result.changed ? std::make_unique<IniText>(out) : std::make_unique<IniText>();
-    IniEdit edit = whole->Write(w->section, w->key, w->value);
-    if (edit.outcome == WriteOutcome::Unencodable) result.unencodable = true;
-    if (edit.outcome != WriteOutcome::Changed) continue;
-    result.changed = true;
-    whole = std::make_unique<IniText>(std::move(edit.bytes));
-  }
-  if (result.changed) result.bytes = whole ? whole->bytes() : out;
+  if (result.changed) result.bytes = out;
+  if (!elsewhere.empty())
+    OneAfterAnother(exists_ || result.changed ? IniText(out) : IniText(), elsewhere, result);
   return result;
 }
 
