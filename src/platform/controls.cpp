@@ -42,17 +42,18 @@ QString DropDownList::text() const {
 }
 
 void DropDownList::InsertItem(const QString& item, int index) {
-  const QSignalBlocker quiet(this);
-  const int selected = currentIndex();
-  insertItem(index < 0 ? count() : index, item);
-  if (selected < 0) setCurrentIndex(-1);  // Qt selects the first entry of an empty list
+  InsertItems(index < 0 ? count() : index, {item});
 }
 
 void DropDownList::AppendItems(const QStringList& items) {
+  InsertItems(count(), items);
+}
+
+void DropDownList::InsertItems(int index, const QStringList& items) {
   const QSignalBlocker quiet(this);
   const int selected = currentIndex();
-  insertItems(count(), items);
-  if (selected < 0) setCurrentIndex(-1);
+  insertItems(index, items);
+  if (selected < 0) setCurrentIndex(-1);  // Qt selects the first entry of an empty list
 }
 
 void DropDownList::RemoveItem(int index) {

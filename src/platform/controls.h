@@ -47,6 +47,9 @@ class DropDownList : public QComboBox, public ListControl {
 
  signals:
   void Click();
+
+ private:
+  void InsertItems(int index, const QStringList& items);
 };
 
 // A combo box with an editable text. Its change event fires whenever the text changes, typed or

@@ -18,7 +18,7 @@ QString Quoted(QStringView value) {
 }
 
 double ReadNumber(QStringView text) {
-  // a plain conversion would also take hexadecimal, "inf" and "nan": only a plain decimal number
+  // A plain conversion would also take hexadecimal, "inf" and "nan": only a plain decimal number
   // (sign, digits, fraction, exponent) counts, so its text is gathered first.
   const auto at = [&](qsizetype i) { return i < text.size() ? text[i].unicode() : u'\0'; };
   const auto digit = [&](qsizetype i) { return at(i) >= u'0' && at(i) <= u'9'; };
@@ -36,8 +36,8 @@ double ReadNumber(QStringView text) {
     qsizetype k = i + 1;
     if (at(k) == u'+' || at(k) == u'-') ++k;
     if (digit(k)) {
-      for (i = k; digit(i); ++i) {
-      }
+      i = k;
+      while (digit(i)) ++i;
     }
   }
   // QStringView::toDouble reads with the C locale, whatever LC_NUMERIC says.
