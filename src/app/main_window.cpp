@@ -136,11 +136,9 @@ void MainWindow::Load() {
   QString outPath, errPath, editor;
   if (!services_.os.DirLookup(globals_.IniPath).isEmpty()) {
     RestoreGeometry();
-    outPath = settings_.Read(settings::kCommon, key::kOutFile,
-                             settings::DefaultOutFile(services_.host.ProgramDir()));
-    errPath = settings_.Read(settings::kCommon, key::kErrFile,
-                             settings::DefaultErrFile(services_.host.ProgramDir()));
-    editor = settings_.Read(settings::kCommon, key::kEditor, settings::kDefaultEditor);
+    outPath = settings_.ReadOutFile(services_.host.ProgramDir());
+    errPath = settings_.ReadErrFile(services_.host.ProgramDir());
+    editor = settings_.ReadEditor();
   } else {
     settings_.WriteBare(settings::kCommon, key::kTop, settings::kFirstTop);
     settings_.WriteBare(settings::kCommon, key::kLeft, settings::kFirstLeft);

@@ -55,11 +55,9 @@ SettingsDialog::SettingsDialog(Context context, QWidget* parent)
   platform::SetFrameTop(this, context_.placeTwips.y());
 
   const settings::Settings& s = context_.settings;
-  txtTmp->setText(
-      s.Read(settings::kCommon, key::kOutFile, settings::DefaultOutFile(context_.programDir)));
-  txtErr->setText(
-      s.Read(settings::kCommon, key::kErrFile, settings::DefaultErrFile(context_.programDir)));
-  txtEditor->setText(s.Read(settings::kCommon, key::kEditor, settings::kDefaultEditor));
+  txtTmp->setText(s.ReadOutFile(context_.programDir));
+  txtErr->setText(s.ReadErrFile(context_.programDir));
+  txtEditor->setText(s.ReadEditor());
 
   connect(CmdTmp, &QPushButton::clicked, this,
           [this] { BrowseInto(txtTmp, texts::kAllFilesFilter, Browse::Save); });

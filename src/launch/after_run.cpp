@@ -37,8 +37,7 @@ void RemoveEvery(platform::ListControl& list, const QString& item) {
 
 void ViewResults(const RunRequest& request, const RunOutcome& run, RunServices& s) {
   if (!request.viewEnabled || request.view != BoxState::Checked) return;
-  const QString editor =
-      s.settings.Read(settings::kCommon, settings::key::kEditor, settings::kDefaultEditor);
+  const QString editor = s.settings.ReadEditor();
   if (request.stdOut == BoxState::Checked) ShowOrDelete(run.outPath, editor, s);
   if (request.stdErr == BoxState::Checked) ShowOrDelete(run.errPath, editor, s);
 }

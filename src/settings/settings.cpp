@@ -85,6 +85,18 @@ QString Settings::ReadGeometry(QStringView key) const {
   return buffer.left(count);
 }
 
+QString Settings::ReadOutFile(const QString& programDir) const {
+  return Read(kCommon, key::kOutFile, DefaultOutFile(programDir));
+}
+
+QString Settings::ReadErrFile(const QString& programDir) const {
+  return Read(kCommon, key::kErrFile, DefaultErrFile(programDir));
+}
+
+QString Settings::ReadEditor() const {
+  return Read(kCommon, key::kEditor, kDefaultEditor);
+}
+
 void WriteFailureNotice::Failed(const QString& path) {
   if (shown_) return;
   shown_ = true;

@@ -55,6 +55,11 @@ class Settings {
   // A geometry value of COMMON: at most 9 characters.
   [[nodiscard]] QString ReadGeometry(QStringView key) const;
 
+  // The result settings of COMMON, each with its default.
+  [[nodiscard]] QString ReadOutFile(const QString& programDir) const;
+  [[nodiscard]] QString ReadErrFile(const QString& programDir) const;
+  [[nodiscard]] QString ReadEditor() const;
+
   // Writes the value in quotes. A write that fails is reported through the notice; text the
   // file must not hold (a line break, an empty section) is refused without a word.
   void WriteQuoted(QStringView section, QStringView key, QStringView value) const;
