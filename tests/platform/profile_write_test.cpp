@@ -175,6 +175,16 @@ TEST_F(ProfileFile, FolderThatCannotBeWrittenFailsAndKeepsTheFile) {
   EXPECT_EQ(ReadBytes(path), "[S]\nK=1\n");
 }
 
+// Where no folder can hold the file (its folder is a file), the write fails even for root.
+TEST_F(ProfileFile, WriteWhereNoFolderCanHoldTheFileFails) {
+  WriteBytes(dir.filePath(QStringLiteral("plain")), "not a folder");
+  const QString inside = dir.filePath(QStringLiteral("plain/LANVIK.INI"));
+  EXPECT_EQ(WriteProfileString(u"S", u"K", u"2", inside), ProfileWrite::Failed);
+  EXPECT_EQ(WritePrivateProfileString(u"S", u"K", u"2", inside), 0);
+  EXPECT_EQ(WriteProfileStrings({{S("S"), S("K"), S("2")}}, inside), ProfileWrite::Failed);
+  EXPECT_EQ(Files(), QStringList{QStringLiteral("plain")});
+}
+
 TEST_F(ProfileFile, FileThatIsAFolderIsNotReplaced) {
   ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("LANVIK.INI")));
   EXPECT_EQ(WritePrivateProfileString(u"S", u"K", u"2", path), 0);
