@@ -49,11 +49,12 @@ struct RawLine {
 // Splits at CRLF, LF and a lone CR. Line ends are one-byte ASCII in every encoding a settings
 // file can have (CP932's second bytes start at 0x40), so splitting bytes is safe. A file
 // without CR, the usual case here, is split by memchr alone.
-std::vector<RawLine> SplitLines(const QByteArray& bytes, qsizetype from) {
+// Only the bytes [from, to) are split; to < 0: up to the end.
+std::vector<RawLine> SplitLines(const QByteArray& bytes, qsizetype from, qsizetype to = -1) {
   std::vector<RawLine> lines;
   const char* d = bytes.constData();
-  const qsizetype n = bytes.size();
-  lines.reserve(static_cast<size_t>(n / 32 + 1));  // settings lines are some tens of bytes long
+  const qsizetype n = to < 0 ? bytes.size() : to;
+  lines.reserve(static_cast<size_t>((n - from) / 32 + 1));  // lines are some tens of bytes long
   const bool hasCr = std::memchr(d + from, '\r', static_cast<size_t>(n - from)) != nullptr;
   qsizetype begin = from;
   while (begin < n) {
@@ -87,7 +88,12 @@ QByteArray FoldName(QStringView name) {
 IniText::IniText() {}
 
 IniText::IniText(QByteArray bytes) : bytes_(std::move(bytes)), exists_(true) {
-  encoding_ = DetectEncoding(bytes_);
+  if (bytes_.startsWith(kUtf8Bom)) {
+    encoding_ = FileEncoding::Utf8WithBom;
+  } else if (!ValidInLocale(bytes_)) {
+    encoding_ = DetectEncoding(bytes_);
+    lenient_ = encoding_ == FileEncoding::Locale;
+  }
   Split();
 }
 
@@ -156,6 +162,108 @@ void IniText::Split() {
   lines_.resize(count);
   for (size_t i = 0; i < count; ++i)
     lines_[i] = {raw[i].begin, raw[i].end, raw[i].next, text[i].begin, text[i].end};
+}
+
+std::shared_ptr<const IniText> IniText::Edited(QByteArray bytes,
+                                               const std::vector<Splice>& splices) const {
+  // Lines are taken over only where the file is its own UTF-8 text, before and after: a
+  // Shift_JIS file may turn UTF-8 with an edit, and a file valid in no encoding may turn valid.
+  const bool ownText = encoding_ == FileEncoding::Utf8WithBom ||
+                       (encoding_ == FileEncoding::Locale && !lenient_ && LocaleIsUtf8());
+  if (exists_ && ownText && !splices.empty()) {
+    auto after = std::make_shared<IniText>();
+    after->bytes_ = std::move(bytes);
+    if (TakeOver(*after, splices)) return after;
+    bytes = std::move(after->bytes_);
+  }
+  return std::make_shared<const IniText>(std::move(bytes));
+}
+
+bool IniText::TakeOver(IniText& after, const std::vector<Splice>& splices) const {
+  std::lock_guard lock(indexMutex_);
+  if (!indexed_) return false;
+  const QByteArray& out = after.bytes_;
+  const char* d = out.constData();
+  const int count = static_cast<int>(lines_.size());
+  std::vector<Line>& lines = after.lines_;
+  lines.reserve(lines_.size() + 8);
+  std::vector<int> moved(lines_.size(), -1);  // an old header line -> its line in `after`
+  qsizetype shift = 0;                        // where the old bytes now are
+  int next = 0;                               // the first old line not yet taken over
+  const auto keep = [&](int upTo) {
+    for (; next < upTo; ++next) {
+      const Line& l = lines_[static_cast<size_t>(next)];
+      moved[static_cast<size_t>(next)] = static_cast<int>(lines.size());
+      lines.push_back(
+          {l.begin + shift, l.end + shift, l.next + shift, l.begin + shift, l.end + shift});
+    }
+  };
+  const auto oldStart = [&](int line) {
+    return line < count ? lines_[static_cast<size_t>(line)].begin : bytes_.size();
+  };
+  for (const Splice& s : splices) {
+    if (s.first < next || s.last < s.first || s.last > count || s.end < s.begin) return false;
+    keep(s.first);
+    // The new lines start where the old ones did, after a line that ends.
+    if (s.begin != oldStart(s.first) + shift || s.end > out.size()) return false;
+    if (s.first > 0 && lines_[static_cast<size_t>(s.first - 1)].next ==
+                           lines_[static_cast<size_t>(s.first - 1)].end)
+      return false;
+    if (s.begin > 0 && s.begin < s.end && d[s.begin - 1] == '\r' && d[s.begin] == '\n')
+      return false;
+    if (encoding_ == FileEncoding::Locale &&
+        !ValidInLocale(QByteArrayView(out).sliced(s.begin, s.end - s.begin)))
+      return false;
+    const size_t firstNew = lines.size();
+    for (const RawLine& l : SplitLines(out, s.begin, s.end))
+      lines.push_back({l.begin, l.end, l.next, l.begin, l.end});
+    // No header comes or goes, but a first line kept as it was may be one.
+    for (size_t i = firstNew; i < lines.size(); ++i) {
+      const Line& l = lines[i];
+      if (i == firstNew && s.first < s.last) {
+        const Line& was = lines_[static_cast<size_t>(s.first)];
+        if (QByteArrayView(d + l.begin, l.end - l.begin) ==
+            QByteArrayView(bytes_).sliced(was.begin, was.end - was.begin)) {
+          moved[static_cast<size_t>(s.first)] = static_cast<int>(i);
+          continue;
+        }
+      }
+      if (Classify(d, l.begin, l.end).type == LineKind::Header) return false;
+    }
+    // The last new line ends before an old line follows, and not as half of a CRLF.
+    const qsizetype oldEnd = oldStart(s.last);
+    if (s.last < count && lines.size() > firstNew &&
+        (lines.back().next == lines.back().end ||
+         (d[s.end - 1] == '\r' && s.end < out.size() && d[s.end] == '\n')))
+      return false;
+    shift = s.end - oldEnd;
+    next = s.last;
+  }
+  keep(count);
+  if (bytes_.size() + shift != out.size()) return false;
+
+  after.sections_ = sections_;
+  for (Section& section : after.sections_) {
+    if (section.header >= 0) {
+      section.header = moved[static_cast<size_t>(section.header)];
+      if (section.header < 0) return false;  // a header was edited away
+    }
+    section.end = section.end < count ? moved[static_cast<size_t>(section.end)]
+                                      : static_cast<int>(lines.size());
+    if (section.end < 0) return false;
+  }
+  after.sectionIndex_ = sectionIndex_;
+  after.indexed_ = true;
+  after.exists_ = true;
+  after.encoding_ = encoding_;
+  after.text_ = out;
+  after.lineEnd_ = "\n";
+  for (const Line& l : lines) {
+    if (l.next == l.end) continue;
+    after.lineEnd_ = out.mid(l.end, l.next - l.end);
+    break;
+  }
+  return true;
 }
 
 int IniText::FindSection(QStringView section) const {
@@ -245,17 +353,27 @@ bool IniText::Refuses(QStringView section, QStringView key, QStringView value) {
 }
 
 IniEdit IniText::Write(QStringView section, QStringView key, QStringView value) const {
-  if (Refuses(section, key, value)) return {WriteOutcome::Refused, {}};
+  if (Refuses(section, key, value)) return {WriteOutcome::Refused, {}, {}};
   const QStringView trimmedKey = Trimmed(key);
 
   const auto sectionBytes = Encode(section, encoding_);
   const auto keyBytes = Encode(trimmedKey, encoding_);
   const auto valueBytes = Encode(value, encoding_);
-  if (!sectionBytes || !keyBytes || !valueBytes) return {WriteOutcome::Unencodable, {}};
+  if (!sectionBytes || !keyBytes || !valueBytes) return {WriteOutcome::Unencodable, {}, {}};
   const QByteArray keyLine = *keyBytes + '=' + *valueBytes;
   const QByteArray header = '[' + *sectionBytes + ']';
 
-  if (!exists_) return {WriteOutcome::Changed, header + lineEnd_ + keyLine + lineEnd_};
+  const auto changed = [&](QByteArray out, const std::vector<Splice>& splices) {
+    std::shared_ptr<const IniText> after = Edited(out, splices);
+    // A write may leave a file valid in no encoding valid Shift_JIS, or a Shift_JIS file valid
+    // UTF-8: the file then reads in its new encoding, which is right for its other lines, but
+    // the value was encoded for the old one. When it would not read back, the file cannot hold
+    // it, and stays as it is.
+    if (after->encoding() != encoding_ && after->Value(section, key) != Trimmed(value))
+      return IniEdit{WriteOutcome::Unencodable, {}, {}};
+    return IniEdit{WriteOutcome::Changed, std::move(out), std::move(after)};
+  };
+  if (!exists_) return changed(header + lineEnd_ + keyLine + lineEnd_, {});
 
   const Spot spot = Locate(section, key);
   QByteArray out;
@@ -264,29 +382,34 @@ IniEdit IniText::Write(QStringView section, QStringView key, QStringView value) 
       // The key already holds the value when its stored text (blanks around it aside) is it.
       if (QByteArrayView(text_).sliced(spot.valueBegin, spot.valueEnd - spot.valueBegin) ==
           value.toUtf8())
-        return {WriteOutcome::Unchanged, {}};
+        return {WriteOutcome::Unchanged, {}, {}};
       // The value is replaced on its own line; the key keeps its spelling.
       const Line& line = lines_[static_cast<size_t>(spot.keyLine)];
       const qsizetype eq = bytes_.indexOf('=', line.begin);  // "=" is never a CP932 second byte
       out.reserve(bytes_.size() + valueBytes->size());
       out.append(QByteArrayView(bytes_).first(eq + 1)).append(*valueBytes);
+      const qsizetype lineEnd = out.size() + (line.next - line.end);
       out.append(QByteArrayView(bytes_).sliced(line.end));
-      return {WriteOutcome::Changed, out};
+      return changed(std::move(out), {{spot.keyLine, spot.keyLine + 1, line.begin, lineEnd}});
     }
     // A new key goes after the last line of its section that holds more than blanks.
-    const Line& anchor = lines_[static_cast<size_t>(spot.lastNonBlank)];
+    const int at = spot.lastNonBlank;
+    const Line& anchor = lines_[static_cast<size_t>(at)];
     out.reserve(bytes_.size() + keyLine.size() + 2);
     if (anchor.next > anchor.end) {
       // The new line ends as the line before it: a lone CR put before an LF would read as one
       // CRLF with it.
       out.append(QByteArrayView(bytes_).first(anchor.next)).append(keyLine);
       out.append(QByteArrayView(bytes_).sliced(anchor.end, anchor.next - anchor.end));
+      const qsizetype inserted = out.size();
       out.append(QByteArrayView(bytes_).sliced(anchor.next));
-    } else {  // the last line of a file without a final line end: the file stays without one
-      out.append(QByteArrayView(bytes_).first(anchor.end)).append(lineEnd_).append(keyLine);
-      out.append(QByteArrayView(bytes_).sliced(anchor.end));
+      return changed(std::move(out), {{at + 1, at + 1, anchor.next, inserted}});
     }
-    return {WriteOutcome::Changed, out};
+    // The last line of a file without a final line end: the file stays without one.
+    out.append(QByteArrayView(bytes_).first(anchor.end)).append(lineEnd_).append(keyLine);
+    out.append(QByteArrayView(bytes_).sliced(anchor.end));
+    const qsizetype end = out.size();
+    return changed(std::move(out), {{at, at + 1, anchor.begin, end}});
   }
 
   // A new section goes at the end, after a blank line when the file holds anything.
@@ -303,7 +426,7 @@ IniEdit IniText::Write(QStringView section, QStringView key, QStringView value) 
                        : QByteArrayView(lineEnd_));
   }
   out.append(header).append(lineEnd_).append(keyLine).append(lineEnd_);
-  return {WriteOutcome::Changed, out};
+  return changed(std::move(out), {});  // a new section: the file is indexed afresh
 }
 
 namespace {
@@ -383,15 +506,18 @@ namespace {
 // they did and, when they changed it, the file they leave.
 void OneAfterAnother(const IniText& first, const std::vector<const KeyWrite*>& writes,
                      IniEdits& result) {
-  std::unique_ptr<IniText> current;
+  std::shared_ptr<const IniText> current;
   for (const KeyWrite* w : writes) {
     IniEdit edit = (current ? *current : first).Write(w->section, w->key, w->value);
     if (edit.outcome == WriteOutcome::Unencodable) result.unencodable = true;
     if (edit.outcome != WriteOutcome::Changed) continue;
     result.changed = true;
-    current = std::make_unique<IniText>(std::move(edit.bytes));
+    current = std::move(edit.after);
   }
-  if (current) result.bytes = current->bytes();
+  if (current) {
+    result.bytes = current->bytes();
+    result.after = std::move(current);
+  }
 }
 
 }  // namespace
@@ -401,8 +527,7 @@ IniEdits IniText::WriteAll(const std::vector<KeyWrite>& writes) const {
   // A Shift_JIS file that a write leaves all ASCII is UTF-8 to the next write, and a file valid
   // in no encoding may turn Shift_JIS: such files, rare, take the writes one after another,
   // whole, as the order of the writes decides how each is encoded.
-  if (encoding_ == FileEncoding::Cp932 ||
-      (encoding_ == FileEncoding::Locale && !ValidInLocale(bytes_))) {
+  if (encoding_ == FileEncoding::Cp932 || lenient_) {
     std::vector<const KeyWrite*> all;
     for (const KeyWrite& w : writes) all.push_back(&w);
     OneAfterAnother(*this, all, result);
@@ -431,6 +556,7 @@ IniEdits IniText::WriteAll(const std::vector<KeyWrite>& writes) const {
   // its place; every other byte stays.
   QByteArray out;
   qsizetype copied = 0;
+  std::vector<Splice> splices;
   for (const auto& [index, sectionWrites] : touched) {
     const Section& s = sections_[static_cast<size_t>(index)];
     std::vector<SectionLines::Line> lines;
@@ -460,16 +586,21 @@ IniEdits IniText::WriteAll(const std::vector<KeyWrite>& writes) const {
     const qsizetype end = s.end < static_cast<int>(lines_.size())
                               ? lines_[static_cast<size_t>(s.end)].begin
                               : bytes_.size();
-    out.append(QByteArrayView(bytes_).sliced(copied, begin - copied)).append(section.Bytes());
+    out.append(QByteArrayView(bytes_).sliced(copied, begin - copied));
+    const qsizetype from = out.size();
+    out.append(section.Bytes());
+    splices.push_back({s.header, s.end, from, out.size()});
     copied = end;
   }
-  out.append(QByteArrayView(bytes_).sliced(copied));
+  if (result.changed) {
+    out.append(QByteArrayView(bytes_).sliced(copied));
+    result.after = Edited(out, splices);
+    result.bytes = std::move(out);
+  }
 
   // New sections are rare (an executable's first selection writes its keys one by one): the
   // whole file takes them, one write after another.
-  if (result.changed) result.bytes = out;
-  if (!elsewhere.empty())
-    OneAfterAnother(exists_ || result.changed ? IniText(out) : IniText(), elsewhere, result);
+  if (!elsewhere.empty()) OneAfterAnother(result.after ? *result.after : *this, elsewhere, result);
   return result;
 }
 

@@ -23,9 +23,13 @@ enum class WriteOutcome {
   Unencodable,  // the file's encoding cannot hold a character of the text
 };
 
+class IniText;
+
 struct IniEdit {
   WriteOutcome outcome;
   QByteArray bytes;  // the whole new file when outcome is Changed
+  // The same file, ready to be read and written again, when outcome is Changed.
+  std::shared_ptr<const IniText> after;
 };
 
 // One key write of several.
@@ -40,6 +44,7 @@ struct IniEdits {
   bool changed = false;
   bool unencodable = false;  // some write's text could not be held by the file's encoding
   QByteArray bytes;          // the whole new file when changed
+  std::shared_ptr<const IniText> after;  // the same file, ready to be read, when changed
 };
 
 // A settings file's bytes, read the way the Windows profile functions read them, and edited
@@ -100,8 +105,21 @@ class IniText {
     qsizetype valueBegin = 0, valueEnd = 0;
   };
 
+  // Lines [first, last) of a file that an edit turned into the bytes [begin, end) of the new
+  // file; every other line kept its bytes.
+  struct Splice {
+    int first = 0, last = 0;
+    qsizetype begin = 0, end = 0;
+  };
+
   // Finds the lines, from the first byte after any byte-order mark.
   void Split();
+  // The file after an edit of this one. Its lines and sections are taken over from this file
+  // wherever the edit left them, so that a write does not split and index the whole file
+  // again; a file where that cannot be shown exact is read afresh.
+  [[nodiscard]] std::shared_ptr<const IniText> Edited(QByteArray bytes,
+                                                      const std::vector<Splice>& splices) const;
+  [[nodiscard]] bool TakeOver(IniText& after, const std::vector<Splice>& splices) const;
   // The first section of the name, or -1.
   [[nodiscard]] int FindSection(QStringView section) const;
   [[nodiscard]] const KeyMap& Keys(int section) const;
@@ -110,6 +128,7 @@ class IniText {
   QByteArray bytes_;
   bool exists_ = false;
   FileEncoding encoding_ = FileEncoding::Locale;
+  bool lenient_ = false;  // valid in no encoding, read as the locale's
   QByteArray lineEnd_ = "\n";
   QByteArray text_;  // the lines as UTF-8, byte-order mark dropped
   std::vector<Line> lines_;

@@ -256,10 +256,10 @@ int WritePrivateProfileString(QStringView section, QStringView key, QStringView 
 
 namespace {
 
-// What an edit of the file came to: nothing to do, a refusal or failure, or the new bytes.
+// What an edit of the file came to: nothing to do, a refusal or failure, or the new file.
 struct Change {
   ProfileWrite result;
-  QByteArray bytes;  // when result is Written
+  std::shared_ptr<const IniText> after;  // when result is Written
 };
 
 // One read-modify-write of the file under its lock: the file as it is now goes to edit(),
@@ -284,10 +284,10 @@ ProfileWrite Modify(const QString& path, Edit edit) {
   if (change.result != ProfileWrite::Written) return change.result;
   RemoveStaleTemporaries(path);
   struct stat replaced {};
-  if (!ReplaceFile(path, change.bytes, current.exists ? &current.status : nullptr, replaced))
+  if (!ReplaceFile(path, change.after->bytes(), current.exists ? &current.status : nullptr,
+                   replaced))
     return ProfileWrite::Failed;
-  Remember(path, Signature(replaced), Now(),
-           std::make_shared<const IniText>(std::move(change.bytes)));
+  Remember(path, Signature(replaced), Now(), std::move(change.after));
   return ProfileWrite::Written;
 }
 
@@ -309,7 +309,7 @@ ProfileWrite WriteProfileString(QStringView section, QStringView key, QStringVie
       case WriteOutcome::Changed:
         break;
     }
-    return {ProfileWrite::Written, std::move(edit.bytes)};
+    return {ProfileWrite::Written, std::move(edit.after)};
   });
 }
 
@@ -322,7 +322,7 @@ ProfileWrite WriteProfileStrings(const std::vector<KeyWrite>& writes, const QStr
     IniEdits edits = text.WriteAll(writes);
     unencodable = edits.unencodable;
     if (!edits.changed) return {ProfileWrite::Unchanged, {}};
-    return {ProfileWrite::Written, std::move(edits.bytes)};
+    return {ProfileWrite::Written, std::move(edits.after)};
   });
   // The writes that could be held are stored; one that could not is a failure all the same.
   return unencodable ? ProfileWrite::Failed : result;

@@ -118,5 +118,20 @@ TEST_F(ForeignFile, NulBytesAndKeylessLinesNeitherCrashNorLoseBytes) {
   EXPECT_EQ(ReadBytes(path), expected);
 }
 
+// A Shift_JIS file with one damaged byte is valid in no encoding and reads leniently as UTF-8.
+// A write that replaces the damaged byte leaves it valid Shift_JIS again, and it reads so.
+TEST_F(ForeignFile, DamagedShiftJisFileHealedByAWriteReadsAsShiftJis) {
+  const QByteArray damaged = "[S]\r\nA=\"" SOURCE "\"\r\nB=\x86 \r\n";
+  WriteBytes(path, damaged);
+  // This value was encoded as UTF-8 for the damaged file, and would read back garbled once the
+  // file turned Shift_JIS: the write fails and leaves the file.
+  EXPECT_EQ(WriteProfileString(u"S", u"B", u"\"日本\"", path), ProfileWrite::Failed);
+  EXPECT_EQ(ReadBytes(path), damaged);
+  ASSERT_EQ(WriteProfileString(u"S", u"B", u"\"x\"", path), ProfileWrite::Written);
+  EXPECT_EQ(ReadBytes(path), "[S]\r\nA=\"" SOURCE "\"\r\nB=\"x\"\r\n");
+  EXPECT_EQ(Read(u"S", u"A"), u"ソース");
+  EXPECT_EQ(Read(u"S", u"B"), u"x");
+}
+
 }  // namespace
 }  // namespace lanvik::platform

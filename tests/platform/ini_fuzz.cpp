@@ -1,5 +1,6 @@
 // Fuzz target: a random settings file, then random reads and writes on it. After every write
-// the key reads back what was written, and every line not written keeps its bytes.
+// the key reads back what was written, every line not written keeps its bytes, and the file
+// the write hands on reads and writes exactly as the same bytes read afresh.
 //
 // The first byte of the input chooses the operations; the rest is the file.
 #include "platform/ini_text.h"
@@ -44,6 +45,23 @@ void CheckOtherLinesKept(const QByteArray& before, const QByteArray& after) {
   if (removed.contains('\n') || removed.contains('\r')) Fail("a line was lost");
 }
 
+// Every read of the names, and a write of each section, give what the same bytes read afresh
+// give.
+template <typename Sections, typename Keys>
+void CheckSameAsFresh(const IniText& text, const Sections& sections, const Keys& keys,
+                      const QString& value) {
+  const IniText fresh(text.bytes());
+  if (text.encoding() != fresh.encoding()) Fail("a written file changed its encoding");
+  for (const QString& section : sections) {
+    for (const QString& key : keys) {
+      if (text.Value(section, key) != fresh.Value(section, key))
+        Fail("a written file reads otherwise than afresh");
+    }
+    if (text.Write(section, keys[0], value).bytes != fresh.Write(section, keys[0], value).bytes)
+      Fail("a written file writes otherwise than afresh");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -77,28 +95,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < operations; ++i)
       batch.push_back({pick(sections), pick(keys), pick(values)});
     const lanvik::platform::IniEdits all = IniText(bytes).WriteAll(batch);
-    auto text = std::make_unique<IniText>(bytes);
+    auto text = std::make_shared<const IniText>(bytes);
     for (const auto& w : batch) {
-      const lanvik::platform::IniEdit edit = text->Write(w.section, w.key, w.value);
-      if (edit.outcome == WriteOutcome::Changed) text = std::make_unique<IniText>(edit.bytes);
+      lanvik::platform::IniEdit edit = text->Write(w.section, w.key, w.value);
+      if (edit.outcome == WriteOutcome::Changed) text = std::move(edit.after);
     }
     if ((all.changed ? all.bytes : bytes) != text->bytes()) Fail("a batch differs from its writes");
+    if (all.changed) {
+      if (!all.after || all.after->bytes() != all.bytes) Fail("a batch hands on other bytes");
+      CheckSameAsFresh(*all.after, sections, keys, pick(values));
+    }
   }
 
+  std::shared_ptr<const IniText> text = std::make_shared<const IniText>(bytes);
   for (int i = 0; i < operations; ++i) {
-    const IniText text(bytes);
     const QString section = pick(sections), key = pick(keys);
     if (random() % 2 == 0) {
-      (void)text.Value(section, key);  // must simply not crash
+      (void)text->Value(section, key);  // must simply not crash
       continue;
     }
     const QString value = pick(values);
-    const lanvik::platform::IniEdit edit = text.Write(section, key, value);
+    lanvik::platform::IniEdit edit = text->Write(section, key, value);
     if (edit.outcome != WriteOutcome::Changed) continue;
-    CheckOtherLinesKept(bytes, edit.bytes);
-    const std::optional<QString> back = IniText(edit.bytes).Value(section, key);
+    CheckOtherLinesKept(text->bytes(), edit.bytes);
+    if (!edit.after || edit.after->bytes() != edit.bytes) Fail("a write hands on other bytes");
+    CheckSameAsFresh(*edit.after, sections, keys, pick(values));
+    const std::optional<QString> back = edit.after->Value(section, key);
     if (!back || *back != Trimmed(value)) Fail("the key does not read back what was written");
-    bytes = edit.bytes;
+    text = std::move(edit.after);
   }
   return 0;
 }
