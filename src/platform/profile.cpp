@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -186,8 +187,16 @@ QStringView FirstChars(QStringView v, int limit, int& count) {
 constexpr char kTemporarySuffix[] = ".tmp-";
 
 // Temporary files are only ever written under the lock, so any found while holding it were
-// left by a writer that was killed.
+// left by a writer that was killed. Such litter is rare and a folder of programs may be large,
+// so each process looks for it once per settings file, at its first write.
 void RemoveStaleTemporaries(const QString& path) {
+  {
+    static std::mutex mutex;
+    static QSet<QString> done;
+    std::lock_guard lock(mutex);
+    if (done.contains(path)) return;
+    done.insert(path);
+  }
   const QFileInfo info(path);
   const QByteArray folder = EncodePath(info.absolutePath());
   const QByteArray prefix = EncodePath(info.fileName()) + kTemporarySuffix;

@@ -75,8 +75,9 @@ TEST(KilledWriter, LeavesACompleteFileEveryTime) {
     EXPECT_TRUE(IniText(bytes).Value(u"S", u"K0").has_value());
   }
   EXPECT_GT(changedByARound, 50) << "the kills must land while the writers write";
-  // A temporary file left by a killed writer goes with the next write: one with a value no
-  // writer wrote, since a write that changes nothing does not touch the folder.
+  // A temporary file left by a killed writer goes with the first write of the next process
+  // (this one): a value no writer wrote, since a write that changes nothing does not touch the
+  // folder.
   ASSERT_EQ(WritePrivateProfileString(u"S", u"K0", u"\"last\"", path), 1);
   EXPECT_TRUE(Temporaries(dir).isEmpty()) << Temporaries(dir).join(u' ').toStdString();
 }
