@@ -187,16 +187,26 @@ bool IniText::TakeOver(IniText& after, const std::vector<Splice>& splices) const
   const int count = static_cast<int>(lines_.size());
   std::vector<Line>& lines = after.lines_;
   lines.reserve(lines_.size() + 8);
-  std::vector<int> moved(lines_.size(), -1);  // an old header line -> its line in `after`
-  qsizetype shift = 0;                        // where the old bytes now are
-  int next = 0;                               // the first old line not yet taken over
+  // Where each splice's lines went, to find the old headers in the new lines.
+  struct Placed {
+    int first, last;         // the old lines
+    int newFirst = 0;        // their first line in `after`
+    int newEnd = 0;          // one past their last
+    bool firstKept = false;  // the first line kept its text
+  };
+  std::vector<Placed> placed;
+  qsizetype shift = 0;  // where the old bytes now are
+  int next = 0;         // the first old line not yet taken over
   const auto keep = [&](int upTo) {
-    for (; next < upTo; ++next) {
-      const Line& l = lines_[static_cast<size_t>(next)];
-      moved[static_cast<size_t>(next)] = static_cast<int>(lines.size());
-      lines.push_back(
-          {l.begin + shift, l.end + shift, l.next + shift, l.begin + shift, l.end + shift});
+    const size_t from = lines.size();
+    lines.insert(lines.end(), lines_.begin() + next, lines_.begin() + upTo);
+    if (shift != 0) {
+      for (size_t i = from; i < lines.size(); ++i) {
+        Line& l = lines[i];
+        l.begin += shift, l.end += shift, l.next += shift, l.textBegin += shift, l.textEnd += shift;
+      }
     }
+    next = upTo;
   };
   const auto oldStart = [&](int line) {
     return line < count ? lines_[static_cast<size_t>(line)].begin : bytes_.size();
@@ -214,42 +224,47 @@ bool IniText::TakeOver(IniText& after, const std::vector<Splice>& splices) const
     if (encoding_ == FileEncoding::Locale &&
         !ValidInLocale(QByteArrayView(out).sliced(s.begin, s.end - s.begin)))
       return false;
-    const size_t firstNew = lines.size();
+    Placed& p = placed.emplace_back(Placed{s.first, s.last, static_cast<int>(lines.size())});
     for (const RawLine& l : SplitLines(out, s.begin, s.end))
       lines.push_back({l.begin, l.end, l.next, l.begin, l.end});
+    p.newEnd = static_cast<int>(lines.size());
     // No header comes or goes, but a first line kept as it was may be one.
-    for (size_t i = firstNew; i < lines.size(); ++i) {
-      const Line& l = lines[i];
-      if (i == firstNew && s.first < s.last) {
+    for (int i = p.newFirst; i < p.newEnd; ++i) {
+      const Line& l = lines[static_cast<size_t>(i)];
+      if (i == p.newFirst && s.first < s.last) {
         const Line& was = lines_[static_cast<size_t>(s.first)];
-        if (QByteArrayView(d + l.begin, l.end - l.begin) ==
-            QByteArrayView(bytes_).sliced(was.begin, was.end - was.begin)) {
-          moved[static_cast<size_t>(s.first)] = static_cast<int>(i);
-          continue;
-        }
+        p.firstKept = QByteArrayView(d + l.begin, l.end - l.begin) ==
+                      QByteArrayView(bytes_).sliced(was.begin, was.end - was.begin);
+        if (p.firstKept) continue;
       }
       if (Classify(d, l.begin, l.end).type == LineKind::Header) return false;
     }
     // The last new line ends before an old line follows, and not as half of a CRLF.
-    const qsizetype oldEnd = oldStart(s.last);
-    if (s.last < count && lines.size() > firstNew &&
+    if (s.last < count && p.newEnd > p.newFirst &&
         (lines.back().next == lines.back().end ||
          (d[s.end - 1] == '\r' && s.end < out.size() && d[s.end] == '\n')))
       return false;
-    shift = s.end - oldEnd;
+    shift = s.end - oldStart(s.last);
     next = s.last;
   }
   keep(count);
   if (bytes_.size() + shift != out.size()) return false;
 
+  // An old line's place among the new ones; -1 for one an edit changed.
+  const auto moved = [&](int old) {
+    int by = 0;
+    for (const Placed& p : placed) {
+      if (old < p.first) break;
+      if (old < p.last) return old == p.first && p.firstKept ? p.newFirst : -1;
+      by = p.newEnd - p.last;
+    }
+    return old + by;
+  };
   after.sections_ = sections_;
   for (Section& section : after.sections_) {
-    if (section.header >= 0) {
-      section.header = moved[static_cast<size_t>(section.header)];
-      if (section.header < 0) return false;  // a header was edited away
-    }
-    section.end = section.end < count ? moved[static_cast<size_t>(section.end)]
-                                      : static_cast<int>(lines.size());
+    if (section.header >= 0 && (section.header = moved(section.header)) < 0)
+      return false;  // a header was edited away
+    section.end = section.end < count ? moved(section.end) : static_cast<int>(lines.size());
     if (section.end < 0) return false;
   }
   after.sectionIndex_ = sectionIndex_;
