@@ -131,13 +131,7 @@ std::optional<QByteArray> Encode(QStringView text, FileEncoding encoding) {
   const char* charset = encoding == FileEncoding::Cp932    ? "CP932"
                         : encoding == FileEncoding::Locale ? LocaleCharsetOrNull()
                                                            : nullptr;
-  // A lone surrogate has no UTF-8 form.
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-      ++i;
-    else if (text[i].isSurrogate())
-      return std::nullopt;
-  }
+  if (!text.isValidUtf16()) return std::nullopt;  // a lone surrogate has no UTF-8 form
   const QByteArray utf8 = text.toUtf8();
   if (!charset) return utf8;
   return Iconv(charset, "UTF-8", utf8);

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string>
-#include <unordered_map>
+#include <optional>
 
 namespace lanvik::platform {
 namespace {
@@ -79,6 +78,14 @@ std::vector<RawLine> SplitLines(const QByteArray& bytes, qsizetype from, qsizety
 
 QByteArray FoldName(QStringView name) {
   const QStringView t = Trimmed(name);
+  // Names are nearly always ASCII: they fold byte by byte, without a QString between.
+  QByteArray ascii(t.size(), Qt::Uninitialized);
+  qsizetype i = 0;
+  for (; i < t.size() && t[i].unicode() < 0x80; ++i) {
+    const char c = static_cast<char>(t[i].unicode());
+    ascii[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+  }
+  if (i == t.size()) return ascii;
   QString folded;
   folded.reserve(t.size());
   for (QChar c : t) folded.append(FoldChar(c));
@@ -307,21 +314,35 @@ int IniText::FindSection(QStringView section) const {
   return sectionIndex_.value(FoldName(section), -1);
 }
 
-const IniText::KeyMap& IniText::Keys(int section) const {
+std::optional<IniText::Key> IniText::FindKey(int section, const QByteArray& folded) const {
   std::lock_guard lock(indexMutex_);
-  const auto [entry, fresh] = keys_.try_emplace(section);
-  KeyMap& keys = entry->second;
-  if (!fresh) return keys;
+  SectionKeys& keys = keys_[section];
   const Section& s = sections_[static_cast<size_t>(section)];
   const char* d = text_.constData();
-  for (int i = s.header + 1; i < s.end; ++i) {
-    const Line& line = lines_[static_cast<size_t>(i)];
-    const LineKind k = Classify(d, line.textBegin, line.textEnd);
-    if (k.type != LineKind::Key) continue;
-    const QByteArray name = FoldUtf8(k.name);
-    if (!keys.contains(name)) keys.insert(name, Key{i, k.valueBegin, k.valueEnd});
+  // A section read only a few times since the file was read (as after a write) is looked
+  // through, which costs less than indexing it; one read more often gets an index of its keys.
+  if (!keys.index && ++keys.reads <= kReadsBeforeIndex) {
+    for (int i = s.header + 1; i < s.end; ++i) {
+      const Line& line = lines_[static_cast<size_t>(i)];
+      const LineKind k = Classify(d, line.textBegin, line.textEnd);
+      if (k.type == LineKind::Key && NameMatches(k.name, folded))
+        return Key{i, k.valueBegin, k.valueEnd};
+    }
+    return std::nullopt;
   }
-  return keys;
+  if (!keys.index) {
+    KeyMap& index = keys.index.emplace();
+    for (int i = s.header + 1; i < s.end; ++i) {
+      const Line& line = lines_[static_cast<size_t>(i)];
+      const LineKind k = Classify(d, line.textBegin, line.textEnd);
+      if (k.type != LineKind::Key) continue;
+      const QByteArray name = FoldUtf8(k.name);
+      if (!index.contains(name)) index.insert(name, Key{i, k.valueBegin, k.valueEnd});
+    }
+  }
+  const auto it = keys.index->constFind(folded);
+  if (it == keys.index->constEnd()) return std::nullopt;
+  return *it;
 }
 
 IniText::Spot IniText::Locate(QStringView section, QStringView key) const {
@@ -349,15 +370,16 @@ IniText::Spot IniText::Locate(QStringView section, QStringView key) const {
 std::optional<QString> IniText::Value(QStringView section, QStringView key) const {
   const int index = FindSection(section);
   if (index < 0) return std::nullopt;
-  const KeyMap& keys = Keys(index);
-  const auto it = keys.constFind(FoldName(key));
-  if (it == keys.constEnd()) return std::nullopt;
-  return QString::fromUtf8(text_.constData() + it->valueBegin, it->valueEnd - it->valueBegin);
+  const std::optional<Key> found = FindKey(index, FoldName(key));
+  if (!found) return std::nullopt;
+  return QString::fromUtf8(text_.constData() + found->valueBegin,
+                           found->valueEnd - found->valueBegin);
 }
 
 bool IniText::Refuses(QStringView section, QStringView key, QStringView value) {
   const auto breaksLine = [](QStringView s) {
-    return s.contains(u'\n') || s.contains(u'\r') || s.contains(QChar(u'\0'));
+    return std::any_of(s.begin(), s.end(),
+                       [](QChar c) { return c == u'\n' || c == u'\r' || c == u'\0'; });
   };
   const QStringView trimmedKey = Trimmed(key);
   if (breaksLine(section) || breaksLine(key) || breaksLine(value) || Trimmed(section).isEmpty() ||
@@ -461,24 +483,30 @@ class SectionLines {
       const LineKind k = Kind(i);
       if (k.type == LineKind::Blank) continue;
       lastNonBlank_ = i;
-      if (k.type == LineKind::Key) keys_.try_emplace(FoldUtf8(k.name).toStdString(), i);
+      if (k.type != LineKind::Key) continue;
+      const QByteArray name = FoldUtf8(k.name);
+      if (!keys_.contains(name)) keys_.insert(name, i);
     }
   }
 
-  // Sets the key; false when it already held the value.
-  bool Write(const QByteArray& foldedKey, const QByteArray& keyLine, const QByteArray& keyText,
-             const QByteArray& value, const QByteArray& valueText, const QByteArray& lineEnd) {
-    const auto found = keys_.find(foldedKey.toStdString());
-    if (found != keys_.end()) {
-      Line& line = lines_[static_cast<size_t>(found->second)];
-      const LineKind k = Kind(found->second);
-      if (QByteArrayView(line.text).sliced(k.valueBegin, k.valueEnd - k.valueBegin) == valueText)
-        return false;
-      // The value is replaced on its own line; the key keeps its spelling.
-      line.raw = line.raw.left(line.raw.indexOf('=') + 1) + value;
-      line.text = line.text.left(line.text.indexOf('=') + 1) + valueText;
-      return true;
-    }
+  // Sets a key the section has: whether that changed it. Nothing when it has no such key.
+  std::optional<bool> Replace(const QByteArray& foldedKey, const QByteArray& value,
+                              const QByteArray& valueText) {
+    const auto found = keys_.constFind(foldedKey);
+    if (found == keys_.constEnd()) return std::nullopt;
+    Line& line = lines_[static_cast<size_t>(*found)];
+    const LineKind k = Kind(*found);
+    if (QByteArrayView(line.text).sliced(k.valueBegin, k.valueEnd - k.valueBegin) == valueText)
+      return false;
+    // The value is replaced on its own line; the key keeps its spelling.
+    line.raw = line.raw.left(line.raw.indexOf('=') + 1) + value;
+    line.text = line.text.left(line.text.indexOf('=') + 1) + valueText;
+    return true;
+  }
+
+  // Adds a key the section does not have.
+  void Insert(const QByteArray& foldedKey, const QByteArray& keyLine, const QByteArray& keyText,
+              const QByteArray& lineEnd) {
     // A new key goes after the last line of the section that holds more than blanks.
     const int at = lastNonBlank_ + 1;
     Line& anchor = lines_[static_cast<size_t>(lastNonBlank_)];
@@ -488,16 +516,18 @@ class SectionLines {
       fresh.end.clear();  // a file without a final line end stays without one
     }
     lines_.insert(lines_.begin() + at, std::move(fresh));
-    for (auto& [name, index] : keys_) {
+    for (int& index : keys_) {
       if (index >= at) ++index;
     }
-    keys_.emplace(foldedKey.toStdString(), at);
+    keys_.insert(foldedKey, at);
     lastNonBlank_ = at;
-    return true;
   }
 
   [[nodiscard]] QByteArray Bytes() const {
+    qsizetype size = 0;
+    for (const Line& line : lines_) size += line.raw.size() + line.end.size();
     QByteArray out;
+    out.reserve(size);
     for (const Line& line : lines_) out.append(line.raw).append(line.end);
     return out;
   }
@@ -509,8 +539,8 @@ class SectionLines {
   }
 
   std::vector<Line> lines_;
-  std::unordered_map<std::string, int> keys_;  // folded name -> the first key of that name
-  int lastNonBlank_ = 0;                       // the header at least
+  QHash<QByteArray, int> keys_;  // folded name -> the first key of that name
+  int lastNonBlank_ = 0;         // the header at least
 };
 
 }  // namespace
@@ -552,9 +582,14 @@ IniEdits IniText::WriteAll(const std::vector<KeyWrite>& writes) const {
   // Writes to sections the file has, grouped by section; the rest go to new sections.
   std::vector<std::pair<int, std::vector<const KeyWrite*>>> touched;
   std::vector<const KeyWrite*> elsewhere;
+  const QString* lastSection = nullptr;  // a run of writes to one section looks it up once
+  int index = -1;
   for (const KeyWrite& w : writes) {
     if (Refuses(w.section, w.key, w.value)) continue;
-    const int index = exists_ ? FindSection(w.section) : -1;
+    if (!lastSection || *lastSection != w.section) {
+      index = exists_ ? FindSection(w.section) : -1;
+      lastSection = &w.section;
+    }
     if (index <= 0) {
       elsewhere.push_back(&w);
       continue;
@@ -572,14 +607,19 @@ IniEdits IniText::WriteAll(const std::vector<KeyWrite>& writes) const {
   QByteArray out;
   qsizetype copied = 0;
   std::vector<Splice> splices;
+  const bool textIsBytes = text_.constData() == bytes_.constData();
   for (const auto& [index, sectionWrites] : touched) {
     const Section& s = sections_[static_cast<size_t>(index)];
+    // The lines refer to this file's bytes, which outlive them; only written lines get their own.
+    const auto part = [](const QByteArray& b, qsizetype from, qsizetype to) {
+      return QByteArray::fromRawData(b.constData() + from, to - from);
+    };
     std::vector<SectionLines::Line> lines;
+    lines.reserve(static_cast<size_t>(s.end - s.header + 1));
     for (int i = s.header; i < s.end; ++i) {
       const Line& l = lines_[static_cast<size_t>(i)];
-      lines.push_back({bytes_.mid(l.begin, l.end - l.begin),
-                       text_.mid(l.textBegin, l.textEnd - l.textBegin),
-                       bytes_.mid(l.end, l.next - l.end)});
+      lines.push_back({part(bytes_, l.begin, l.end), part(text_, l.textBegin, l.textEnd),
+                       part(bytes_, l.end, l.next)});
     }
     SectionLines section(std::move(lines));
     bool sectionChanged = false;
@@ -591,9 +631,16 @@ IniEdits IniText::WriteAll(const std::vector<KeyWrite>& writes) const {
         result.unencodable = true;
         continue;
       }
-      const QByteArray keyText = key.toUtf8(), valueText = QStringView(w->value).toUtf8();
-      sectionChanged |= section.Write(FoldName(key), *keyBytes + '=' + *valueBytes,
-                                      keyText + '=' + valueText, *valueBytes, valueText, lineEnd_);
+      const QByteArray valueText = textIsBytes ? *valueBytes : QStringView(w->value).toUtf8();
+      const QByteArray folded = FoldName(key);
+      if (const std::optional<bool> replaced = section.Replace(folded, *valueBytes, valueText)) {
+        sectionChanged |= *replaced;
+        continue;
+      }
+      const QByteArray keyLine = *keyBytes + '=' + *valueBytes;
+      section.Insert(folded, keyLine, textIsBytes ? keyLine : key.toUtf8() + '=' + valueText,
+                     lineEnd_);
+      sectionChanged = true;
     }
     if (!sectionChanged) continue;
     result.changed = true;

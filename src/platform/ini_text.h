@@ -122,7 +122,8 @@ class IniText {
   [[nodiscard]] bool TakeOver(IniText& after, const std::vector<Splice>& splices) const;
   // The first section of the name, or -1.
   [[nodiscard]] int FindSection(QStringView section) const;
-  [[nodiscard]] const KeyMap& Keys(int section) const;
+  // The first key of the folded name in the section.
+  [[nodiscard]] std::optional<Key> FindKey(int section, const QByteArray& folded) const;
   [[nodiscard]] Spot Locate(QStringView section, QStringView key) const;
 
   QByteArray bytes_;
@@ -132,13 +133,18 @@ class IniText {
   QByteArray lineEnd_ = "\n";
   QByteArray text_;  // the lines as UTF-8, byte-order mark dropped
   std::vector<Line> lines_;
-  // The sections, found at the first read or write; each section's keys at the first read of
-  // it, since a read of one key needs no other section's.
+  // The sections, found at the first read or write; each section's keys once it is read more
+  // than a few times, since a read of one key needs no other section's.
   mutable std::mutex indexMutex_;
   mutable bool indexed_ = false;
   mutable std::vector<Section> sections_;
-  mutable QHash<QByteArray, int> sectionIndex_;   // folded name -> the first section of that name
-  mutable std::unordered_map<int, KeyMap> keys_;  // its elements stay put as it grows
+  mutable QHash<QByteArray, int> sectionIndex_;  // folded name -> the first section of that name
+  struct SectionKeys {
+    int reads = 0;  // reads that looked through the section
+    std::optional<KeyMap> index;
+  };
+  static constexpr int kReadsBeforeIndex = 2;
+  mutable std::unordered_map<int, SectionKeys> keys_;
 };
 
 // The form in which names are compared: blanks and tabs around them dropped, letter case

@@ -11,14 +11,17 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -40,26 +43,24 @@ int PidfdOpen(pid_t pid) {
 
 // Every launched program, until it ends: its pidfd, opened before anyone can reap it, so that
 // a process handle always refers to exactly the program that was launched.
+//
+// Programs are not tracked after a run, and the time limit may pass while one still runs: one
+// thread, started at the first launch, sleeps on the pidfds of all of them and reaps each as it
+// ends, so none is left as a zombie. A program without a pidfd gets a thread of its own.
 class Children {
  public:
   void Adopt(pid_t pid) {
+    const int pidfd = PidfdOpen(pid);
     {
       std::lock_guard lock(mutex_);
-      pidfds_[pid] = PidfdOpen(pid);
+      pidfds_[pid] = pidfd;
+      if (pidfd >= 0 && StartReaper()) {
+        const std::uint64_t one = 1;
+        (void)!::write(wake_, &one, sizeof one);  // it polls the new pidfd from now on
+        return;
+      }
     }
-    // Programs are not tracked after a run, and the time limit may pass while one still runs:
-    // a thread of its own reaps each one when it ends, so none is left as a zombie.
-    std::thread([this, pid] {
-      int status = 0;
-      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
-      std::lock_guard lock(mutex_);
-      const auto it = pidfds_.find(pid);
-      if (it != pidfds_.end()) {
-        if (it->second >= 0) ::close(it->second);
-        pidfds_.erase(it);
-      }
-    }).detach();
+    std::thread([this, pid] { Reap(pid); }).detach();
   }
 
   Handle Open(pid_t pid) {
@@ -70,8 +71,62 @@ class Children {
   }
 
  private:
+  // Under the lock.
+  bool StartReaper() {
+    if (reaper_) return true;
+    if (wake_ < 0) wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake_ < 0) return false;
+    try {
+      std::thread([this] { ReapAll(); }).detach();
+    } catch (const std::system_error&) {
+      return false;
+    }
+    reaper_ = true;
+    return true;
+  }
+
+  [[noreturn]] void ReapAll() {
+    std::vector<pollfd> fds;
+    std::vector<pid_t> pids;
+    for (;;) {
+      fds.assign(1, pollfd{wake_, POLLIN, 0});
+      pids.clear();
+      {
+        std::lock_guard lock(mutex_);
+        for (const auto& [pid, pidfd] : pidfds_) {
+          if (pidfd < 0) continue;  // waited for by a thread of its own
+          fds.push_back({pidfd, POLLIN, 0});
+          pids.push_back(pid);
+        }
+      }
+      // Only this thread closes the pidfds it polls, so they stay valid while it sleeps.
+      if (::poll(fds.data(), fds.size(), -1) < 0) continue;
+      if (fds[0].revents) {
+        std::uint64_t count = 0;
+        (void)!::read(wake_, &count, sizeof count);
+      }
+      for (size_t i = 1; i < fds.size(); ++i) {
+        if (fds[i].revents) Reap(pids[i - 1]);
+      }
+    }
+  }
+
+  void Reap(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    std::lock_guard lock(mutex_);
+    const auto it = pidfds_.find(pid);
+    if (it != pidfds_.end()) {
+      if (it->second >= 0) ::close(it->second);
+      pidfds_.erase(it);
+    }
+  }
+
   std::mutex mutex_;
   std::unordered_map<pid_t, int> pidfds_;
+  int wake_ = -1;  // tells the reaper that a program was added
+  bool reaper_ = false;
 };
 
 // Never destroyed: reaper threads may still use it while the process ends.

@@ -15,11 +15,15 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace lanvik::platform {
 namespace {
@@ -215,6 +219,63 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
+// Freeing the blocks of a replaced file can wait for the disk (a file system that discards
+// freed blocks waits for each discard), and that happens when its last reference goes. So the
+// old file is held across the rename and let go here, by a thread of its own, off the writer's
+// time. Without that thread the file is let go at once.
+class Releaser {
+ public:
+  static Releaser& Get() {
+    static Releaser* instance = new Releaser;  // never destroyed: its thread outlives main()
+    return *instance;
+  }
+
+  void Release(int fd) {
+    if (fd < 0) return;
+    {
+      std::lock_guard lock(mutex_);
+      if (Started()) {
+        fds_.push_back(fd);
+        wake_.notify_one();
+        return;
+      }
+    }
+    ::close(fd);
+  }
+
+ private:
+  // Under the lock.
+  bool Started() {
+    if (!started_) {
+      try {
+        std::thread([this] { Run(); }).detach();
+        started_ = true;
+      } catch (const std::system_error&) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  [[noreturn]] void Run() {
+    std::vector<int> fds;
+    for (;;) {
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return !fds_.empty(); });
+        fds.swap(fds_);
+      }
+      for (const int fd : fds) ::close(fd);
+      fds.clear();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::vector<int> fds_;
+  bool started_ = false;
+};
+
 // Gives the file the bytes; `replaced` gets the status of the new file.
 bool ReplaceFile(const QString& path, const QByteArray& bytes, const struct stat* old,
                  struct stat& replaced) {
@@ -235,7 +296,9 @@ bool ReplaceFile(const QString& path, const QByteArray& bytes, const struct stat
   }
   // rename() replaces the file in one step: a reader or a killed writer never sees it half
   // written. (ext4 also flushes the data of a file renamed over another before the rename.)
+  const int held = ok ? ::open(EncodePath(path).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
   ok = ok && ::rename(tmpl.constData(), EncodePath(path).constData()) == 0;
+  Releaser::Get().Release(held);
   if (!ok) ::unlink(tmpl.constData());
   // Its status after the rename, which changed its status time. Without it the cache only
   // fails to prove the file current, and the next read reads it again.

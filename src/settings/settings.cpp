@@ -9,12 +9,14 @@
 namespace lanvik::settings {
 
 QString ListKey(int position) {
-  const QString digits = QStringLiteral("000") + QString::number(position);
-  return digits.right(2);
+  const QString digits = QString::number(position);
+  return digits.size() < 2 ? u'0' + digits : digits.right(2);
 }
 
 QString Quoted(QStringView value) {
-  return u'"' + value.toString() + u'"';
+  QString quoted;
+  quoted.reserve(value.size() + 2);
+  return quoted.append(u'"').append(value).append(u'"');
 }
 
 double ReadNumber(QStringView text) {

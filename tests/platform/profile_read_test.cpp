@@ -103,19 +103,23 @@ TEST_P(ObservedRead, MatchesTheWindowsProfileFunctions) {
   const ReadCase& c = GetParam();
   const QString path = dir.filePath(QStringLiteral("LANVIK.INI"));
   if (c.exists) test::WriteBytes(path, c.initial);
-  for (const ReadOp& op : c.ops) {
-    SCOPED_TRACE("section '" + op.section.toStdString() + "' key '" + op.key.toStdString() + "'");
-    QString buffer = QStringLiteral("left over");
-    const int ret = GetPrivateProfileString(
-        FromCp932(op.section), FromCp932(op.key),
-        op.nullDefault ? QStringView() : FromCp932(op.defaultValue), buffer, op.size, path);
-    // The reference counts bytes of its code page; Lanvik counts characters.
-    const QString expected = FromCp932(op.buf);
-    EXPECT_EQ(ret, expected.toUcs4().size());
-    if (op.buf == expected.toLatin1()) {
-      EXPECT_EQ(ret, op.ret);
+  // Three times: the first reads of a section look through it, later ones use its index.
+  for (int pass = 0; pass < 3; ++pass) {
+    for (const ReadOp& op : c.ops) {
+      SCOPED_TRACE("pass " + std::to_string(pass) + " section '" + op.section.toStdString() +
+                   "' key '" + op.key.toStdString() + "'");
+      QString buffer = QStringLiteral("left over");
+      const int ret = GetPrivateProfileString(
+          FromCp932(op.section), FromCp932(op.key),
+          op.nullDefault ? QStringView() : FromCp932(op.defaultValue), buffer, op.size, path);
+      // The reference counts bytes of its code page; Lanvik counts characters.
+      const QString expected = FromCp932(op.buf);
+      EXPECT_EQ(ret, expected.toUcs4().size());
+      if (op.buf == expected.toLatin1()) {
+        EXPECT_EQ(ret, op.ret);
+      }
+      EXPECT_EQ(buffer.left(ret), expected);
     }
-    EXPECT_EQ(buffer.left(ret), expected);
   }
   EXPECT_EQ(QFile::exists(path), c.exists) << "a read never creates the file";
 }
