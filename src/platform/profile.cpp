@@ -222,7 +222,8 @@ mode_t NewFileMode() {
 // Freeing the blocks of a replaced file can wait for the disk (a file system that discards
 // freed blocks waits for each discard), and that happens when its last reference goes. So the
 // old file is held across the rename and let go here, by a thread of its own, off the writer's
-// time. Without that thread the file is let go at once.
+// time. Without that thread, or when writes come faster than it lets files go, the file is
+// let go at once, so that no more than a few old files ever hold their space.
 class Releaser {
  public:
   static Releaser& Get() {
@@ -234,7 +235,8 @@ class Releaser {
     if (fd < 0) return;
     {
       std::lock_guard lock(mutex_);
-      if (Started()) {
+      if (held_ < kHeldAtMost && Started()) {
+        ++held_;
         fds_.push_back(fd);
         wake_.notify_one();
         return;
@@ -266,13 +268,17 @@ class Releaser {
         fds.swap(fds_);
       }
       for (const int fd : fds) ::close(fd);
+      std::lock_guard lock(mutex_);
+      held_ -= fds.size();
       fds.clear();
     }
   }
 
+  static constexpr size_t kHeldAtMost = 4;
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::vector<int> fds_;
+  std::vector<int> fds_;  // waiting to be let go
+  size_t held_ = 0;       // those and the ones being let go
   bool started_ = false;
 };
 

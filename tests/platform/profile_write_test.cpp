@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace lanvik::platform {
@@ -145,6 +146,20 @@ TEST_F(ProfileFile, ReplacesTheFileRatherThanRewritingIt) {
   const ino_t before = Stat().st_ino;
   ASSERT_EQ(WritePrivateProfileString(u"S", u"K", u"2", path), 1);
   EXPECT_NE(Stat().st_ino, before);
+}
+
+// Each replaced file is let go after the write returns; writes in quick succession must not
+// pile them up (each would keep a whole old file's space on the disk).
+TEST_F(ProfileFile, QuickWritesHoldOnlyAFewReplacedFiles) {
+  WriteBytes(path, "[S]\nK=0\n" + QByteArray(100000, ';') + "\n");
+  const auto openFiles = [] { return qsizetype(QDir(QStringLiteral("/proc/self/fd")).count()); };
+  const qsizetype before = openFiles();
+  qsizetype most = before;
+  for (int i = 1; i <= 200; ++i) {
+    ASSERT_EQ(WritePrivateProfileString(u"S", u"K", QString::number(i % 2), path), 1);
+    most = std::max(most, openFiles());
+  }
+  EXPECT_LE(most - before, 4);
 }
 
 TEST_F(ProfileFile, SameValueDoesNotTouchTheFile) {
