@@ -53,7 +53,8 @@ void BM_ReadOneKeyAfterAWrite(benchmark::State& state) {
     benchmark::DoNotOptimize(n);
   }
 }
-BENCHMARK(BM_ReadOneKeyAfterAWrite)->Arg(10)->Arg(99)->Arg(1000);
+// Its iterations are fixed: each pays for an untimed write, and the read alone is quick.
+BENCHMARK(BM_ReadOneKeyAfterAWrite)->Arg(10)->Arg(99)->Arg(1000)->Iterations(2000);
 
 // One key that changes at every write, so that the file is replaced each time.
 void BM_WriteOneKey(benchmark::State& state) {
