@@ -54,10 +54,10 @@ void CheckSameAsFresh(const IniText& text, const Sections& sections, const Keys&
   if (text.encoding() != fresh.encoding()) Fail("a written file changed its encoding");
   for (const QString& section : sections) {
     for (const QString& key : keys) {
-      const std::optional<QString> value = text.Value(section, key);
-      if (value != fresh.Value(section, key)) Fail("a written file reads otherwise than afresh");
+      const std::optional<QString> read = text.Value(section, key);
+      if (read != fresh.Value(section, key)) Fail("a written file reads otherwise than afresh");
       // A first read looks through the section, a later one uses its index.
-      if (value != IniText(text.bytes()).Value(section, key))
+      if (read != IniText(text.bytes()).Value(section, key))
         Fail("a first read differs from a later one");
     }
     if (text.Write(section, keys[0], value).bytes != fresh.Write(section, keys[0], value).bytes)
