@@ -14,6 +14,19 @@ bool IsBlank(QChar c) {
   return c == u' ' || c == u'\t';
 }
 
+char LowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+// The first line end of the file, the one its new lines take; LF when no line has one.
+template <typename Lines>
+QByteArray FirstLineEnd(const QByteArray& bytes, const Lines& lines) {
+  for (const auto& l : lines) {
+    if (l.next > l.end) return bytes.mid(l.end, l.next - l.end);
+  }
+  return "\n";
+}
+
 QByteArrayView Trimmed(QByteArrayView v) {
   qsizetype b = 0, e = v.size();
   while (b < e && IsBlank(v[b])) ++b;
@@ -82,8 +95,7 @@ QByteArray FoldName(QStringView name) {
   QByteArray ascii(t.size(), Qt::Uninitialized);
   qsizetype i = 0;
   for (; i < t.size() && t[i].unicode() < 0x80; ++i) {
-    const char c = static_cast<char>(t[i].unicode());
-    ascii[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+    ascii[i] = LowerAscii(static_cast<char>(t[i].unicode()));
   }
   if (i == t.size()) return ascii;
   QString folded;
@@ -139,8 +151,7 @@ bool NameMatches(QByteArrayView name, const QByteArray& folded) {
   if (!IsAscii(t)) return FoldUtf8(t) == folded;
   if (t.size() != folded.size()) return false;
   for (qsizetype i = 0; i < t.size(); ++i) {
-    const char c = t[i] >= 'A' && t[i] <= 'Z' ? static_cast<char>(t[i] + ('a' - 'A')) : t[i];
-    if (c != folded[i]) return false;
+    if (LowerAscii(t[i]) != folded[i]) return false;
   }
   return true;
 }
@@ -150,11 +161,7 @@ bool NameMatches(QByteArrayView name, const QByteArray& folded) {
 void IniText::Split() {
   const qsizetype start = encoding_ == FileEncoding::Utf8WithBom ? kUtf8Bom.size() : 0;
   const std::vector<RawLine> raw = SplitLines(bytes_, start);
-  for (const RawLine& l : raw) {
-    if (l.next == l.end) continue;
-    lineEnd_ = bytes_.mid(l.end, l.next - l.end);  // the file's own line ends
-    break;
-  }
+  lineEnd_ = FirstLineEnd(bytes_, raw);  // the file's own line ends
   // Lines are matched on UTF-8 text: for UTF-8 files that is the file itself.
   std::vector<RawLine> textLines;
   if (encoding_ == FileEncoding::Utf8WithBom ||
@@ -279,12 +286,7 @@ bool IniText::TakeOver(IniText& after, const std::vector<Splice>& splices) const
   after.exists_ = true;
   after.encoding_ = encoding_;
   after.text_ = out;
-  after.lineEnd_ = "\n";
-  for (const Line& l : lines) {
-    if (l.next == l.end) continue;
-    after.lineEnd_ = out.mid(l.end, l.next - l.end);
-    break;
-  }
+  after.lineEnd_ = FirstLineEnd(out, lines);
   return true;
 }
 

@@ -285,7 +285,8 @@ class Releaser {
 // Gives the file the bytes; `replaced` gets the status of the new file.
 bool ReplaceFile(const QString& path, const QByteArray& bytes, const struct stat* old,
                  struct stat& replaced) {
-  QByteArray tmpl = EncodePath(path) + kTemporarySuffix + "XXXXXX";
+  const QByteArray name = EncodePath(path);
+  QByteArray tmpl = name + kTemporarySuffix + "XXXXXX";
   Fd fd(::mkostemp(tmpl.data(), O_CLOEXEC));
   if (fd.get() < 0) return false;
   bool ok = WriteAll(fd.get(), bytes) &&
@@ -302,8 +303,8 @@ bool ReplaceFile(const QString& path, const QByteArray& bytes, const struct stat
   }
   // rename() replaces the file in one step: a reader or a killed writer never sees it half
   // written. (ext4 also flushes the data of a file renamed over another before the rename.)
-  const int held = ok ? ::open(EncodePath(path).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
-  ok = ok && ::rename(tmpl.constData(), EncodePath(path).constData()) == 0;
+  const int held = ok ? ::open(name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
+  ok = ok && ::rename(tmpl.constData(), name.constData()) == 0;
   Releaser::Get().Release(held);
   if (!ok) ::unlink(tmpl.constData());
   // Its status after the rename, which changed its status time. Without it the cache only
