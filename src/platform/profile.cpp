@@ -3,7 +3,6 @@
 #include "platform/codec.h"
 #include "platform/ini_text.h"
 
-#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 
@@ -15,6 +14,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstring>
 #include <ctime>
@@ -48,11 +48,10 @@ struct Signature {
 
 // File times are coarse (a clock tick, or whole seconds on some file systems): two edits of the
 // same size within one tick leave the same signature. So an entry proves the file unchanged
-// only when the file was already older than this when it was read; a younger one is read again
-// at every access (and parsed again only when its bytes differ).
+// only when the file was already older than this when it was read; a younger one, such as the
+// file just written, is read again at every access and its bytes compared with the entry's (it
+// is parsed again only when they differ).
 constexpr std::chrono::seconds kTimeGranularity{2};
-// How far back the files Lanvik writes are stamped: more than the granularity.
-constexpr std::chrono::seconds kBackdating{3};
 
 struct CacheEntry {
   Signature signature;
@@ -139,6 +138,9 @@ Loaded Load(const QString& path) {
   struct stat& st = loaded.status;
   if (::stat(name.constData(), &st) != 0) return loaded;
   loaded.exists = true;
+  // Only a regular file is a settings file: a FIFO, a device or a folder is one that cannot be
+  // read (nor written), and is never opened, since opening one may block.
+  if (!S_ISREG(st.st_mode)) return loaded;
   std::shared_ptr<const IniText> known;
   {
     std::lock_guard lock(cacheMutex);
@@ -152,7 +154,8 @@ Loaded Load(const QString& path) {
     }
   }
   const timespec readAt = Now();
-  Fd fd(::open(name.constData(), O_RDONLY | O_CLOEXEC));
+  // O_NONBLOCK: a file swapped for a FIFO since the status was taken does not block the open.
+  Fd fd(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return loaded;
   auto bytes = ReadAll(fd.get(), st.st_size);
   if (!bytes) return loaded;
@@ -190,28 +193,80 @@ QStringView FirstChars(QStringView v, int limit, int& count) {
 // A temporary file is named after the settings file and this, then six random characters.
 constexpr char kTemporarySuffix[] = ".tmp-";
 
+QByteArray FolderOf(const QByteArray& file) {
+  const qsizetype slash = file.lastIndexOf('/');
+  return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : file.left(slash);
+}
+
 // Temporary files are only ever written under the lock, so any found while holding it were
 // left by a writer that was killed. Such litter is rare and a folder of programs may be large,
-// so each process looks for it once per settings file, at its first write.
-void RemoveStaleTemporaries(const QString& path) {
+// so each process looks for it once per settings file, at its first write. The lock file that
+// earlier versions kept beside the settings file goes too: the folder is locked instead.
+void RemoveStaleTemporaries(const QByteArray& file) {
   {
     static std::mutex mutex;
-    static QSet<QString> done;
+    static QSet<QByteArray> done;
     std::lock_guard lock(mutex);
-    if (done.contains(path)) return;
-    done.insert(path);
+    if (done.contains(file)) return;
+    done.insert(file);
   }
-  const QFileInfo info(path);
-  const QByteArray folder = EncodePath(info.absolutePath());
-  const QByteArray prefix = EncodePath(info.fileName()) + kTemporarySuffix;
+  const QByteArray folder = FolderOf(file);
+  const QByteArray base = file.mid(file.lastIndexOf('/') + 1);
+  const QByteArray prefix = base + kTemporarySuffix;
+  const QByteArray oldLock = base + ".lock";
   DIR* dir = ::opendir(folder.constData());
   if (!dir) return;
   while (const dirent* entry = ::readdir(dir)) {
-    if (std::strncmp(entry->d_name, prefix.constData(), static_cast<size_t>(prefix.size())) == 0)
+    if (std::strncmp(entry->d_name, prefix.constData(), static_cast<size_t>(prefix.size())) == 0 ||
+        oldLock == entry->d_name)
       (void)::unlinkat(::dirfd(dir), entry->d_name, 0);  // best effort: it is only litter
   }
   ::closedir(dir);
 }
+
+// The file a path names, with its symbolic links followed, so that a write replaces the file a
+// link points to and the link stays a link. A link to a file that does not exist yet names that
+// file (realpath() and QFileInfo::canonicalFilePath() give nothing for it, hence this loop).
+// Nothing when the links go round in a loop.
+std::optional<QByteArray> FollowLinks(QByteArray name) {
+  constexpr int kMostLinks = 40;  // as many as the kernel follows in one path
+  for (int hops = 0; hops < kMostLinks; ++hops) {
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(name.constData(), target, sizeof target);
+    if (n < 0) return name;  // not a link (or not there): the file itself
+    QByteArray next(target, n);
+    if (!next.startsWith('/')) next.prepend(name.left(name.lastIndexOf('/') + 1));
+    name = std::move(next);
+  }
+  return std::nullopt;
+}
+
+// Writers take turns on the folder that holds the file. flock() works on a descriptor opened
+// only for reading, so whoever may write the file can lock it, whoever locked it before, and
+// no lock file is left beside the settings file. The lock ends with the process that holds
+// it. flock() has no timed form: a lock not had within a second fails the write instead of
+// hanging the program behind a writer that is stuck.
+class FolderLock {
+ public:
+  explicit FolderLock(const QByteArray& folder)
+      : fd_(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+
+  [[nodiscard]] bool Take() {
+    if (fd_.get() < 0) return false;
+    constexpr auto kPatience = std::chrono::seconds(1);
+    constexpr auto kPause = std::chrono::milliseconds(2);
+    const auto giveUp = std::chrono::steady_clock::now() + kPatience;
+    while (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
+      if (errno != EWOULDBLOCK && errno != EINTR) return false;
+      if (std::chrono::steady_clock::now() >= giveUp) return false;
+      std::this_thread::sleep_for(kPause);
+    }
+    return true;
+  }
+
+ private:
+  Fd fd_;
+};
 
 mode_t NewFileMode() {
   const mode_t mask = ::umask(0);
@@ -282,27 +337,23 @@ class Releaser {
   bool started_ = false;
 };
 
-// Gives the file the bytes; `replaced` gets the status of the new file.
-bool ReplaceFile(const QString& path, const QByteArray& bytes, const struct stat* old,
+// Gives the file (links already followed) the bytes; `replaced` gets the status of the new
+// file. The new file keeps the old one's permissions, owner and group: a write that cannot give
+// it them fails rather than hand the file to whoever ran Lanvik.
+bool ReplaceFile(const QByteArray& name, const QByteArray& bytes, const struct stat* old,
                  struct stat& replaced) {
-  const QByteArray name = EncodePath(path);
   QByteArray tmpl = name + kTemporarySuffix + "XXXXXX";
   Fd fd(::mkostemp(tmpl.data(), O_CLOEXEC));
   if (fd.get() < 0) return false;
   bool ok = WriteAll(fd.get(), bytes) &&
             ::fchmod(fd.get(), old ? old->st_mode & 07777 : NewFileMode()) == 0;
   if (ok && old && (old->st_uid != ::geteuid() || old->st_gid != ::getegid()))
-    (void)::fchown(fd.get(), old->st_uid, old->st_gid);  // only root may; the bytes matter more
-  // The file is stamped with a time a few seconds back. Any later edit of it, by whatever
-  // program, gets the time of that edit, so the cache can tell this file from every later one
-  // by its times alone, without waiting for them to age (see kTimeGranularity).
-  if (ok) {
-    const timespec now = Now();
-    const timespec times[2] = {{0, UTIME_OMIT}, {now.tv_sec - kBackdating.count(), now.tv_nsec}};
-    (void)::futimens(fd.get(), times);  // without it the file is only re-read more often
-  }
+    ok = ::fchown(fd.get(), old->st_uid, old->st_gid) == 0;
+  // The data reaches the disk before the rename does, so that a power cut leaves the old file
+  // or the new one, never an empty one, on any file system.
+  ok = ok && ::fdatasync(fd.get()) == 0;
   // rename() replaces the file in one step: a reader or a killed writer never sees it half
-  // written. (ext4 also flushes the data of a file renamed over another before the rename.)
+  // written.
   const int held = ok ? ::open(name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
   ok = ok && ::rename(tmpl.constData(), name.constData()) == 0;
   Releaser::Get().Release(held);
@@ -345,25 +396,25 @@ struct Change {
 // and what comes back replaces it in one rename.
 template <typename Edit>
 ProfileWrite Modify(const QString& path, Edit edit) {
-  const QByteArray name = EncodePath(path);
-  // The lock lives on a file of its own beside the settings file, because the settings file
-  // itself is replaced at every write; flock() ends with the process that holds it.
-  Fd lock(::open((name + ".lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
-  if (lock.get() < 0) return ProfileWrite::Failed;
-  while (::flock(lock.get(), LOCK_EX) != 0) {
-    if (errno != EINTR) return ProfileWrite::Failed;
-  }
+  const std::optional<QByteArray> file = FollowLinks(EncodePath(path));
+  if (!file) return ProfileWrite::Failed;
+  FolderLock lock(FolderOf(*file));
+  if (!lock.Take()) return ProfileWrite::Failed;
 
   Loaded current = Load(path);
   if (current.exists && !current.text)
     return ProfileWrite::Failed;  // a file that cannot be read is never overwritten
+  // A file that this user may not open for writing is not replaced either, although its folder
+  // would let a new file take its place: its protection is the owner's word.
+  if (current.exists && ::faccessat(AT_FDCWD, file->constData(), W_OK, AT_EACCESS) != 0)
+    return ProfileWrite::Failed;
   if (!current.exists) current.text = std::make_shared<const IniText>();
 
   Change change = edit(*current.text);
   if (change.result != ProfileWrite::Written) return change.result;
-  RemoveStaleTemporaries(path);
+  RemoveStaleTemporaries(*file);
   struct stat replaced {};
-  if (!ReplaceFile(path, change.after->bytes(), current.exists ? &current.status : nullptr,
+  if (!ReplaceFile(*file, change.after->bytes(), current.exists ? &current.status : nullptr,
                    replaced))
     return ProfileWrite::Failed;
   Remember(path, Signature(replaced), Now(), std::move(change.after));
@@ -392,17 +443,40 @@ ProfileWrite WriteProfileString(QStringView section, QStringView key, QStringVie
   });
 }
 
+std::optional<QString> StoredValues::Read(QStringView section, QStringView key) const {
+  const std::optional<QString> stored = text_.Value(section, key);
+  if (!stored) return std::nullopt;
+  return StripQuotes(*stored).toString();
+}
+
 ProfileWrite WriteProfileStrings(const std::vector<KeyWrite>& writes, const QString& path) {
+  // Refused text never reaches the file, nor even the lock.
   if (std::all_of(writes.begin(), writes.end(),
                   [](const KeyWrite& w) { return IniText::Refuses(w.section, w.key, w.value); }))
     return ProfileWrite::Refused;
+  return WriteProfileStringsFrom([&](const StoredValues&) { return writes; }, path);
+}
+
+ProfileWrite WriteProfileStringsFrom(const WritesFrom& make, const QString& path) {
+  const auto refused = [](const std::vector<KeyWrite>& writes) {
+    return std::all_of(writes.begin(), writes.end(), [](const KeyWrite& w) {
+      return IniText::Refuses(w.section, w.key, w.value);
+    });
+  };
   bool unencodable = false;
+  bool nothing = false;
   const ProfileWrite result = Modify(path, [&](const IniText& text) -> Change {
+    const std::vector<KeyWrite> writes = make(StoredValues(text));
+    if (refused(writes)) {
+      nothing = true;
+      return {ProfileWrite::Refused, {}};
+    }
     IniEdits edits = text.WriteAll(writes);
     unencodable = edits.unencodable;
     if (!edits.changed) return {ProfileWrite::Unchanged, {}};
     return {ProfileWrite::Written, std::move(edits.after)};
   });
+  if (nothing) return ProfileWrite::Refused;
   // The writes that could be held are stored; one that could not is a failure all the same.
   return unencodable ? ProfileWrite::Failed : result;
 }

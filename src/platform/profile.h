@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace lanvik::platform {
@@ -40,5 +42,21 @@ enum class ProfileWrite {
 // as it would after the single writes, and no reader ever sees only some of them.
 [[nodiscard]] ProfileWrite WriteProfileStrings(const std::vector<KeyWrite>& writes,
                                                const QString& path);
+
+// What the file holds while a write that depends on it is being made.
+class StoredValues {
+ public:
+  explicit StoredValues(const IniText& text) : text_(text) {}
+  // The key's whole value with one pair of enclosing quotes removed; nothing when it is missing.
+  [[nodiscard]] std::optional<QString> Read(QStringView section, QStringView key) const;
+
+ private:
+  const IniText& text_;
+};
+
+// Writes made from what the file holds at the moment they are stored: no other writer comes
+// between the reading and the writing, and the file is replaced once.
+using WritesFrom = std::function<std::vector<KeyWrite>(const StoredValues&)>;
+[[nodiscard]] ProfileWrite WriteProfileStringsFrom(const WritesFrom& make, const QString& path);
 
 }  // namespace lanvik::platform

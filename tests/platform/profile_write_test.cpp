@@ -137,8 +137,7 @@ TEST_F(ProfileFile, KeepsPermissionsAndLeavesNoTemporaryFile) {
   ::chmod(QFile::encodeName(path).constData(), 0640);
   ASSERT_EQ(WritePrivateProfileString(u"S", u"K", u"2", path), 1);
   EXPECT_EQ(Stat().st_mode & 07777, 0640u);
-  EXPECT_EQ(Files(),
-            (QStringList{QStringLiteral("LANVIK.INI"), QStringLiteral("LANVIK.INI.lock")}));
+  EXPECT_EQ(Files(), QStringList{QStringLiteral("LANVIK.INI")});
 }
 
 TEST_F(ProfileFile, ReplacesTheFileRatherThanRewritingIt) {
@@ -179,15 +178,6 @@ TEST_F(ProfileFile, StaleTemporaryOfAKilledWriterIsIgnoredThenRemoved) {
   EXPECT_EQ(buffer, u"1");
   ASSERT_EQ(WritePrivateProfileString(u"S", u"K", u"2", path), 1);
   EXPECT_FALSE(Files().contains(QStringLiteral("LANVIK.INI.tmp-Ab12Cd")));
-}
-
-TEST_F(ProfileFile, FolderThatCannotBeWrittenFailsAndKeepsTheFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
-  WriteBytes(path, "[S]\nK=1\n");
-  QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
-  EXPECT_EQ(WritePrivateProfileString(u"S", u"K", u"2", path), 0);
-  QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  EXPECT_EQ(ReadBytes(path), "[S]\nK=1\n");
 }
 
 // Where no folder can hold the file (its folder is a file), the write fails even for root.

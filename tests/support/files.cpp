@@ -1,6 +1,9 @@
 #include "support/files.h"
 
 #include <QFile>
+#include <QProcess>
+
+#include <unistd.h>
 
 #include <stdexcept>
 
@@ -24,6 +27,36 @@ QString WriteScript(const QString& dir, const QString& name, const QByteArray& b
   QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                   QFile::ReadGroup | QFile::ExeGroup);
   return path;
+}
+
+bool OtherUserIsNobody() {
+  return ::geteuid() == 0;
+}
+
+unsigned OtherUserId() {
+  constexpr unsigned kNobody = 65534;
+  return OtherUserIsNobody() ? kNobody : ::geteuid();
+}
+
+int RunAsOtherUser(const QString& program, const QStringList& arguments) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::ForwardedChannels);
+  if (OtherUserIsNobody()) {
+    p.start(QStringLiteral("setpriv"),
+            QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                        QStringLiteral("--clear-groups"), program} +
+                arguments);
+  } else {
+    p.start(program, arguments);
+  }
+  if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit) return -1;
+  return p.exitCode();
+}
+
+void OpenToEveryone(const QString& folder) {
+  QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                    QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                    QFile::ReadOther | QFile::WriteOther | QFile::ExeOther);
 }
 
 }  // namespace lanvik::test

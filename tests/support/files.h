@@ -13,6 +13,18 @@ void WriteBytes(const QString& path, const QByteArray& bytes);
 // A shell script in the folder, made executable; returns its path.
 QString WriteScript(const QString& dir, const QString& name, const QByteArray& body);
 
+// Runs a program as a user other than the one who owns the test's files: as nobody when the
+// tests run as root (as CI does), else as the user running them. Returns its exit status, or
+// -1 when it could not be run or did not end within a minute.
+int RunAsOtherUser(const QString& program, const QStringList& arguments);
+// Whether RunAsOtherUser really runs as another user (the tests run as root).
+bool OtherUserIsNobody();
+// The user id RunAsOtherUser runs as.
+unsigned OtherUserId();
+// Opens a folder (and its files) to the other user: QTemporaryDir makes folders only its owner
+// may enter.
+void OpenToEveryone(const QString& folder);
+
 }  // namespace lanvik::test
 
 // Readable failures for Qt's strings.
