@@ -140,16 +140,18 @@ void MainWindow::Load() {
     errPath = settings_.ReadErrFile(services_.host.ProgramDir());
     editor = settings_.ReadEditor();
   } else {
-    settings_.WriteBare(settings::kCommon, key::kTop, settings::kFirstTop);
-    settings_.WriteBare(settings::kCommon, key::kLeft, settings::kFirstLeft);
-    settings_.WriteBare(settings::kCommon, key::kWidth, settings::kFirstWidth);
     move(0, 0);
     outPath = settings::DefaultOutFile(services_.host.ProgramDir());
-    settings_.WriteQuoted(settings::kCommon, key::kOutFile, outPath);
     errPath = settings::DefaultErrFile(services_.host.ProgramDir());
-    settings_.WriteQuoted(settings::kCommon, key::kErrFile, errPath);
     editor = settings::kDefaultEditor.toString();
-    settings_.WriteQuoted(settings::kCommon, key::kEditor, editor);
+    // The first start's values, in this order, as one write.
+    const QString common = settings::kCommon.toString();
+    settings_.WriteBareAll({{common, key::kTop.toString(), settings::kFirstTop.toString()},
+                            {common, key::kLeft.toString(), settings::kFirstLeft.toString()},
+                            {common, key::kWidth.toString(), settings::kFirstWidth.toString()},
+                            {common, key::kOutFile.toString(), settings::Quoted(outPath)},
+                            {common, key::kErrFile.toString(), settings::Quoted(errPath)},
+                            {common, key::kEditor.toString(), settings::Quoted(editor)}});
   }
 
   show();
@@ -266,9 +268,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::cmdQuit_Click() {
   const QRect f = platform::FrameTwips(this);
-  settings_.WriteBare(settings::kCommon, key::kTop, GeometryText(f.top()));
-  settings_.WriteBare(settings::kCommon, key::kLeft, GeometryText(f.left()));
-  settings_.WriteBare(settings::kCommon, key::kWidth, GeometryText(f.width()));
+  const QString common = settings::kCommon.toString();
+  // One write: the file never holds a new top with an old left.
+  settings_.WriteBareAll({{common, key::kTop.toString(), GeometryText(f.top())},
+                          {common, key::kLeft.toString(), GeometryText(f.left())},
+                          {common, key::kWidth.toString(), GeometryText(f.width())}});
   services_.host.End();
 }
 

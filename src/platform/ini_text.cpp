@@ -418,9 +418,13 @@ IniEdit IniText::Write(QStringView section, QStringView key, QStringView value) 
   QByteArray out;
   if (spot.header >= 0) {
     if (spot.keyLine >= 0) {
-      // The key already holds the value when its stored text (blanks around it aside) is it.
-      if (QByteArrayView(text_).sliced(spot.valueBegin, spot.valueEnd - spot.valueBegin) ==
-          value.toUtf8())
+      // The key already holds the value when its stored text reads as the value does: blanks
+      // around either never read back, and bytes valid in no encoding read as replacement
+      // characters, so that a value read from them and stored again keeps them.
+      const QByteArrayView stored =
+          QByteArrayView(text_).sliced(spot.valueBegin, spot.valueEnd - spot.valueBegin);
+      const QStringView wanted = Trimmed(value);
+      if (stored == wanted.toUtf8() || (lenient_ && QString::fromUtf8(stored) == wanted))
         return {WriteOutcome::Unchanged, {}, {}};
       // The value is replaced on its own line; the key keeps its spelling.
       const Line& line = lines_[static_cast<size_t>(spot.keyLine)];
@@ -498,7 +502,9 @@ class SectionLines {
     if (found == keys_.constEnd()) return std::nullopt;
     Line& line = lines_[static_cast<size_t>(*found)];
     const LineKind k = Kind(*found);
-    if (QByteArrayView(line.text).sliced(k.valueBegin, k.valueEnd - k.valueBegin) == valueText)
+    // Blanks around either value never read back (as in the single write).
+    if (QByteArrayView(line.text).sliced(k.valueBegin, k.valueEnd - k.valueBegin) ==
+        Trimmed(QByteArrayView(valueText)))
       return false;
     // The value is replaced on its own line; the key keeps its spelling.
     line.raw = line.raw.left(line.raw.indexOf('=') + 1) + value;

@@ -2,6 +2,8 @@
 
 #include <QStringView>
 
+#include <limits>
+
 // Every section, key, file name and default of the settings file.
 namespace lanvik::settings {
 
@@ -44,9 +46,10 @@ inline constexpr int kExecPositionsStored = 99;
 inline constexpr int kOptionKeysRead = 21;
 inline constexpr int kOptionPositionsStored = 20;
 
-// Every read passes a size of 255 (values of up to 254 characters come back whole); the three
-// geometry reads pass 10.
-inline constexpr int kReadSize = 255;
+// The program's reads of its own keys take the whole value, however long: a history entry or a
+// path cut short would run or name something else. The three geometry reads pass 10 (at most 9
+// characters).
+inline constexpr int kReadSize = std::numeric_limits<int>::max();
 inline constexpr int kGeometryReadSize = 10;
 
 }  // namespace lanvik::settings

@@ -74,17 +74,18 @@ QString DefaultErrFile(const QString& programDir) {
 }
 
 QString Settings::Read(QStringView section, QStringView key, QStringView fallback) const {
+  // The buffer holds exactly the characters the read counts (a character beyond the Basic
+  // Multilingual Plane is one count and two UTF-16 units), so it is taken as it is.
   QString buffer;
-  const int count =
-      platform::GetPrivateProfileString(section, key, fallback, buffer, kReadSize, path_);
-  return buffer.left(count);
+  (void)platform::GetPrivateProfileString(section, key, fallback, buffer, kReadSize, path_);
+  return buffer;
 }
 
 QString Settings::ReadGeometry(QStringView key) const {
   QString buffer;
-  const int count = platform::GetPrivateProfileString(kCommon, key, kGeometryDefault, buffer,
-                                                      kGeometryReadSize, path_);
-  return buffer.left(count);
+  (void)platform::GetPrivateProfileString(kCommon, key, kGeometryDefault, buffer, kGeometryReadSize,
+                                          path_);
+  return buffer;
 }
 
 QString Settings::ReadOutFile(const QString& programDir) const {
@@ -117,6 +118,13 @@ void Settings::WriteQuotedAll(const std::vector<Entry>& entries) const {
   std::vector<platform::KeyWrite> writes;
   writes.reserve(entries.size());
   for (const Entry& e : entries) writes.push_back({e.section, e.key, Quoted(e.value)});
+  Report(platform::WriteProfileStrings(writes, path_));
+}
+
+void Settings::WriteBareAll(const std::vector<Entry>& entries) const {
+  std::vector<platform::KeyWrite> writes;
+  writes.reserve(entries.size());
+  for (const Entry& e : entries) writes.push_back({e.section, e.key, e.value});
   Report(platform::WriteProfileStrings(writes, path_));
 }
 

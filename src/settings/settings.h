@@ -50,7 +50,7 @@ class Settings {
   explicit Settings(QString iniPath = QString(), WriteFailureNotice* notice = nullptr)
       : path_(std::move(iniPath)), notice_(notice) {}
 
-  // The value, at most 254 characters of it, or the default.
+  // The whole value, or the default.
   [[nodiscard]] QString Read(QStringView section, QStringView key, QStringView fallback) const;
   // A geometry value of COMMON: at most 9 characters.
   [[nodiscard]] QString ReadGeometry(QStringView key) const;
@@ -74,6 +74,8 @@ class Settings {
     QString value;
   };
   void WriteQuotedAll(const std::vector<Entry>& entries) const;
+  // Several values as they are, with the file replaced once.
+  void WriteBareAll(const std::vector<Entry>& entries) const;
 
   [[nodiscard]] const QString& path() const { return path_; }
 

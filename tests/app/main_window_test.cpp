@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace lanvik::app {
 namespace {
 
@@ -205,6 +207,25 @@ TEST_F(MainWindowTest, QuitStoresTheGeometry) {
   w.cmdQuit->click();
   EXPECT_EQ(host.ended, 1);
   EXPECT_TRUE(Ini().startsWith("[COMMON]\nTOP= 900\nLEFT= 1500\nWIDTH= 6000\nOUTFILE="));
+}
+
+// Quitting where the window already stood costs no write: the leading blank of a stored
+// geometry value is no change.
+TEST_F(MainWindowTest, QuitWithTheGeometryAsStoredWritesNothing) {
+  const auto inode = [&] {
+    struct stat st {};
+    ::stat(QFile::encodeName(IniPath()).constData(), &st);
+    return st.st_ino;
+  };
+  MainWindow& w = Start();
+  w.move(TwipsToPixels(1500), TwipsToPixels(900));
+  platform::SetFrameWidth(&w, 6000);
+  w.cmdQuit->click();
+  const QByteArray stored = Ini();
+  const ino_t was = inode();
+  Start().cmdQuit->click();
+  EXPECT_EQ(Ini(), stored);
+  EXPECT_EQ(inode(), was);
 }
 
 TEST_F(MainWindowTest, CloseBoxStoresNothing) {

@@ -3,7 +3,11 @@
 
 #include <QTemporaryDir>
 
+#include <QFile>
+
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace lanvik::settings {
 namespace {
@@ -81,12 +85,44 @@ TEST_F(SettingsFile, QuotedValuesKeepTheirBlanks) {
   EXPECT_EQ(settings.Read(kCommon, u"01", u"x"), u"\"/my tools/cc\" -a");
 }
 
-TEST_F(SettingsFile, ReadSizes) {
-  settings.WriteQuoted(kCommon, u"00", QString(300, u'a'));
+// The program's own values come back whole, whatever their length and whatever characters
+// they hold; only the geometry reads are cut, to 9 characters.
+TEST_F(SettingsFile, ReadsTakeTheWholeValue) {
+  const QString values[] = {
+      QString(300, u'a'),              // an option text beyond 254 characters
+      QStringLiteral("/home/𠮷田/"),   // the folder keeps its final "/"
+      QStringLiteral("-m \"😀😀 あ\""),  // emoji in a history entry
+  };
+  for (const QString& value : values) {
+    settings.WriteQuoted(kCommon, u"00", value);
+    EXPECT_EQ(settings.Read(kCommon, u"00", u""), value);
+  }
   settings.WriteBare(kCommon, key::kTop, u"12345678901");
-  EXPECT_EQ(settings.Read(kCommon, u"00", u"").size(), 254);
   EXPECT_EQ(settings.ReadGeometry(key::kTop), u"123456789");
-  EXPECT_EQ(settings.ReadGeometry(key::kLeft), u"0");
+  const QString kichi = QStringLiteral("𠮷");  // two UTF-16 units, one character
+  settings.WriteBare(kCommon, key::kLeft, kichi.repeated(12));
+  EXPECT_EQ(settings.ReadGeometry(key::kLeft), kichi.repeated(9));
+  EXPECT_EQ(settings.ReadGeometry(key::kWidth), u"0");
+}
+
+// Storing what is already stored costs no write: the file keeps its inode and its bytes.
+TEST_F(SettingsFile, ValueStoredAsItWouldBeWrittenIsNotWrittenAgain) {
+  const auto inode = [&] {
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_ino;
+  };
+  // A geometry value as quit writes it, with its leading blank; and an entry holding bytes that
+  // are valid in no encoding, read back with replacement characters.
+  test::WriteBytes(path, "[COMMON]\nTOP= 120\n00=\"/bin/ls\"\n[/bin/ls]\n00=\"-l \xFF\xFE\"\n");
+  const QByteArray before = test::ReadBytes(path);
+  const ino_t was = inode();
+  settings.WriteBare(kCommon, key::kTop, u" 120");
+  const QString option = settings.Read(u"/bin/ls", u"00", u"");
+  settings.WriteQuotedAll({{kCommon.toString(), QStringLiteral("00"), QStringLiteral("/bin/ls")},
+                           {QStringLiteral("/bin/ls"), QStringLiteral("00"), option}});
+  EXPECT_EQ(test::ReadBytes(path), before);
+  EXPECT_EQ(inode(), was);
 }
 
 TEST_F(SettingsFile, SectionsDifferingOnlyInLetterCaseAreOne) {
