@@ -83,7 +83,8 @@ for line in 'DOS="0"' 'STDOUT="1"' 'STDERR="0"' 'LFN="0"' '00="world"'; do
   grep -qxF "$line" <<<"$section" || failed "the section lacks $line: $section"
 done
 quit
-grep -qx 'TOP= 0' "$ini" && grep -qx 'LEFT= 0' "$ini" && grep -qx 'WIDTH= 3990' "$ini" ||
+# The first start stored TOP=0 and LEFT=0, which read as the " 0" quit would write: no change.
+grep -qx 'TOP=0' "$ini" && grep -qx 'LEFT=0' "$ini" && grep -qx 'WIDTH= 3990' "$ini" ||
   failed "the geometry was not stored: $(grep -E '^(TOP|LEFT|WIDTH)=' "$ini")"
 
 # Start again: the list, the STD box and the option history come back, and Enter runs them.
