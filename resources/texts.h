@@ -51,6 +51,8 @@ inline const QString kCmdNo = QStringLiteral("中止（&N）");
 inline const QString kExecFilter = QStringLiteral(
     "実行ファイル(*.exe;*.com;*.bat;*.pif)|*.exe;*.com;*.bat;*.pif|すべてのファイル(*.*)|*.*");
 inline const QString kAllFilesFilter = QStringLiteral("すべてのファイル(*.*)|*.*");
+// An executable text that would be the program's own section.
+inline const QString kCommonIsNoExecutable = QStringLiteral("COMMON は実行ファイル名に使えません");
 
 // The settings dialog.
 inline const QString kSetCaption = QStringLiteral("Lanvik 設定");

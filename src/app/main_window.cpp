@@ -135,6 +135,9 @@ void MainWindow::Load() {
 
   QString outPath, errPath, editor;
   if (!services_.os.DirLookup(globals_.IniPath).isEmpty()) {
+    // A settings file that cannot be read (a FIFO, a folder, one without read permission) can
+    // be written no more: the user hears it now rather than at the first lost setting.
+    if (settings_.Unreadable()) writeFailures_.Failed(globals_.IniPath);
     RestoreGeometry();
     outPath = settings_.ReadOutFile(services_.host.ProgramDir());
     errPath = settings_.ReadErrFile(services_.host.ProgramDir());
@@ -183,13 +186,18 @@ void MainWindow::RestoreGeometry() {
 
 void MainWindow::FillExecutableList() {
   cboExec->Clear();
-  QStringList entries;
-  for (int j = 0; j < settings::kExecKeysRead; ++j) {
-    const QString entry = settings_.Read(settings::kCommon, settings::ListKey(j), u"");
-    if (!entry.isEmpty()) entries << entry;
-  }
-  cboExec->AppendItems(entries);
+  cboExec->AppendItems(storedExecutables_.Load(settings_, settings::kCommon.toString()));
   if (cboExec->ListCount() > 0) cboExec->SetListIndex(0);
+}
+
+void MainWindow::StoreExecutableList() {
+  settings::StoredList::Merged merged;
+  settings_.WriteQuotedFrom([&](const platform::StoredValues& now) {
+    merged =
+        storedExecutables_.Merge(settings::kCommon.toString(), settings::Entries(*cboExec), now);
+    return merged.writes;
+  });
+  settings::Append(*cboExec, merged.added);
 }
 
 void MainWindow::SetResultToolTips(const QString& outPath, const QString& errPath,
@@ -310,11 +318,7 @@ void MainWindow::LoadExecutable() {
   AddExec().dlgOpen.InitDir = text::GetCommandDir(exec);
 
   cboOption->Clear();
-  QStringList options;
-  for (int j = 0; j < settings::kOptionKeysRead; ++j) {
-    const QString option = settings_.Read(exec, settings::ListKey(j), u"");
-    if (!option.isEmpty()) options << option;
-  }
+  const QStringList options = storedOptions_.Load(settings_, exec);
   cboOption->AppendItems(options);
   // The first entry found becomes the text; without any, a single blank.
   cboOption->setText(options.isEmpty() ? QStringLiteral(" ") : options.front());
@@ -371,7 +375,9 @@ dialogs::AddExecState& MainWindow::AddExec() {
 void MainWindow::ShowAddExec(const QString& caption) {
   {
     dialogs::AddExecDialog dialog(
-        AddExec(), caption, *cboExec, [this] { return chkLFN->value() != BoxState::Unchecked; },
+        AddExec(), caption,
+        {*cboExec, [this] { return chkLFN->value() != BoxState::Unchecked; },
+         [this] { StoreExecutableList(); }, services_.ui},
         this);
     services_.modal.Run(dialog);
   }
@@ -446,7 +452,9 @@ void MainWindow::cmdGo_Click() {
   const launch::RunOutcome outcome = launch::RunCommand(request, run);
   if (!outcome.launched) return;
   launch::ViewResults(request, outcome, run);
-  launch::UpdateHistory(request, outcome, *cboExec, *cboOption, globals_, settings_);
+  launch::UpdateHistory(request, outcome,
+                        {*cboExec, storedExecutables_, *cboOption, storedOptions_}, globals_,
+                        settings_);
 }
 
 }  // namespace lanvik::app

@@ -10,6 +10,7 @@
 #include "platform/ui.h"
 #include "settings/globals.h"
 #include "settings/settings.h"
+#include "settings/stored_list.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -74,6 +75,8 @@ class MainWindow : public QWidget {
   void RestoreGeometry();
   void FirstStart();
   void FillExecutableList();
+  // Stores the executable list as the window shows it, with what other windows added.
+  void StoreExecutableList();
   void SetResultToolTips(const QString& outPath, const QString& errPath, const QString& editor);
   void Form_Resize();
   void KeepOuterWidthWhenTheFrameChanges();
@@ -101,6 +104,9 @@ class MainWindow : public QWidget {
   Services services_;
   settings::WriteFailureNotice writeFailures_;
   settings::Settings settings_;
+  // What the window last read or stored of its two lists.
+  settings::StoredList storedExecutables_ = settings::StoredList::Executables();
+  settings::StoredList storedOptions_ = settings::StoredList::Options();
   std::optional<dialogs::AddExecState> addExec_;
   platform::CommonDialog dlgOption;
   bool resizing_ = false;

@@ -2,6 +2,7 @@
 
 #include "platform/modal.h"
 #include "platform/twips.h"
+#include "settings/settings.h"
 #include "text/command_text.h"
 #include "texts.h"
 
@@ -9,14 +10,12 @@ namespace lanvik::dialogs {
 
 using platform::Place;
 
-AddExecDialog::AddExecDialog(AddExecState& state, const QString& caption,
-                             platform::ListControl& executables, std::function<bool()> lfnOn,
+AddExecDialog::AddExecDialog(AddExecState& state, const QString& caption, AddExecServices services,
                              QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
       state_(state),
-      executables_(executables),
-      lfnOn_(std::move(lfnOn)) {
+      services_(std::move(services)) {
   setWindowTitle(caption);
   cmdSelExe = new QPushButton(texts::kCmdSelExe, this);
   Place(cmdSelExe, 120, 60, 855, 315);
@@ -55,7 +54,7 @@ void AddExecDialog::txtExec_Change() {
 }
 
 void AddExecDialog::cmdSelExe_Click() {
-  const bool lfn = lfnOn_();
+  const bool lfn = services_.lfnOn();
   platform::CommonDialog& dlg = state_.dlgOpen;
   dlg.Flags = lfn ? 0 : platform::OFN_NOLONGNAMES | platform::OFN_ALLOWMULTISELECT;
   dlg.Filter = texts::kExecFilter;
@@ -67,9 +66,17 @@ void AddExecDialog::cmdSelExe_Click() {
 }
 
 void AddExecDialog::cmdYes_Click() {
-  if (txtExec->text().isEmpty()) return;
-  executables_.InsertItem(txtExec->text(), 0);
-  executables_.SetListIndex(0);  // loads the executable, creating its section when it is new
+  const QString text = txtExec->text();
+  if (text.isEmpty()) return;
+  // Its section would be COMMON: its flags and history would overwrite the program's values.
+  if (settings::NamesTheCommonSection(text)) {
+    services_.ui.ShowMessage(texts::kCommonIsNoExecutable);
+    return;
+  }
+  services_.executables.InsertItem(text, 0);
+  services_.executables.SetListIndex(0);  // loads the executable, creating its section if new
+  // Stored at once, so that an added executable survives a quit before any run.
+  services_.storeList();
   accept();
 }
 

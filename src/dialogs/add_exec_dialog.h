@@ -2,6 +2,7 @@
 
 #include "platform/file_dialog.h"
 #include "platform/list_control.h"
+#include "platform/ui.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -23,13 +24,21 @@ struct AddExecState {
   QPoint place;                    // top-left in twips, fixed when the state came into being
 };
 
+// What the entry dialog reaches in the main window.
+struct AddExecServices {
+  platform::ListControl& executables;
+  std::function<bool()> lfnOn;      // whether LFN is on
+  std::function<void()> storeList;  // stores the executable list
+  platform::Ui& ui;
+};
+
 // The executable entry dialog: the user types or browses an executable text, and OK puts it at
-// the top of the executable list and selects it.
+// the top of the executable list, selects it and stores the list.
 class AddExecDialog : public QDialog {
   Q_OBJECT
  public:
-  AddExecDialog(AddExecState& state, const QString& caption, platform::ListControl& executables,
-                std::function<bool()> lfnOn, QWidget* parent);
+  AddExecDialog(AddExecState& state, const QString& caption, AddExecServices services,
+                QWidget* parent);
 
   QPushButton* cmdSelExe;
   QLineEdit* txtExec;
@@ -45,8 +54,7 @@ class AddExecDialog : public QDialog {
   void txtExec_Change();
 
   AddExecState& state_;
-  platform::ListControl& executables_;
-  std::function<bool()> lfnOn_;
+  AddExecServices services_;
 };
 
 }  // namespace lanvik::dialogs

@@ -3,8 +3,6 @@
 #include "settings/keys.h"
 #include "texts.h"
 
-#include <algorithm>
-
 namespace lanvik::launch {
 namespace {
 
@@ -42,30 +40,35 @@ void ViewResults(const RunRequest& request, const RunOutcome& run, RunServices& 
   if (request.stdErr == BoxState::Checked) ShowOrDelete(run.errPath, editor, s);
 }
 
-void UpdateHistory(const RunRequest& request, const RunOutcome& run,
-                   platform::ListControl& executables, platform::ListControl& options,
+void UpdateHistory(const RunRequest& request, const RunOutcome& run, const Histories& lists,
                    settings::Globals& globals, const settings::Settings& s) {
   const QString& exec = request.execText;
+  platform::ListControl& executables = lists.executables;
+  platform::ListControl& options = lists.options;
   RemoveEvery(executables, exec);
   // Selecting the executable again must not reload it: the option combo keeps what it holds.
   globals.ListMode = settings::ListModes::Nop;
   executables.InsertItem(exec, 0);
   executables.SetListIndex(0);
   globals.ListMode = settings::ListModes::Norm;
-  // Positions beyond the stored ones stay in the window; their keys keep what they held.
-  std::vector<settings::Settings::Entry> writes;
-  const int storedExecs = std::min(executables.ListCount(), settings::kExecPositionsStored);
-  for (int i = 0; i < storedExecs; ++i)
-    writes.push_back({settings::kCommon.toString(), settings::ListKey(i), executables.List(i)});
 
   RemoveEvery(options, run.historyOption);
   options.InsertItem(run.historyOption, 0);
   options.SetListIndex(0);
-  const int storedOptions = std::min(options.ListCount(), settings::kOptionPositionsStored);
-  for (int i = 0; i < storedOptions; ++i)
-    writes.push_back({exec, settings::ListKey(i), options.List(i)});
+
   // Both lists are stored as one: the file never holds one list reordered and not the other.
-  s.WriteQuotedAll(writes);
+  // Positions beyond the stored ones stay in the window; their keys keep what they held.
+  settings::StoredList::Merged execs, opts;
+  s.WriteQuotedFrom([&](const platform::StoredValues& now) {
+    execs = lists.storedExecutables.Merge(settings::kCommon.toString(),
+                                          settings::Entries(executables), now);
+    opts = lists.storedOptions.Merge(exec, settings::Entries(options), now);
+    std::vector<settings::Settings::Entry> writes = std::move(execs.writes);
+    writes.insert(writes.end(), opts.writes.begin(), opts.writes.end());
+    return writes;
+  });
+  settings::Append(executables, execs.added);
+  settings::Append(options, opts.added);
 }
 
 }  // namespace lanvik::launch

@@ -3,6 +3,7 @@
 #include "launch/run_command.h"
 #include "platform/list_control.h"
 #include "settings/globals.h"
+#include "settings/stored_list.h"
 
 namespace lanvik::launch {
 
@@ -10,10 +11,18 @@ namespace lanvik::launch {
 // (the output file first), and each empty one is deleted.
 void ViewResults(const RunRequest& request, const RunOutcome& run, RunServices& services);
 
+// The two lists of the window and what it last read of them from the settings file.
+struct Histories {
+  platform::ListControl& executables;
+  settings::StoredList& storedExecutables;
+  platform::ListControl& options;
+  settings::StoredList& storedOptions;
+};
+
 // The executable that ran goes to the top of the executable list and its option string to the
-// top of its option history; both lists are stored.
-void UpdateHistory(const RunRequest& request, const RunOutcome& run,
-                   platform::ListControl& executables, platform::ListControl& options,
+// top of its option history; both lists are stored, each followed by the entries another
+// window stored meanwhile, which the window's lists take too.
+void UpdateHistory(const RunRequest& request, const RunOutcome& run, const Histories& lists,
                    settings::Globals& globals, const settings::Settings& settings);
 
 }  // namespace lanvik::launch

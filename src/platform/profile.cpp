@@ -443,6 +443,11 @@ ProfileWrite WriteProfileString(QStringView section, QStringView key, QStringVie
   });
 }
 
+bool ProfileFileUnreadable(const QString& path) {
+  const Loaded loaded = Load(path);
+  return loaded.exists && !loaded.text;
+}
+
 std::optional<QString> StoredValues::Read(QStringView section, QStringView key) const {
   const std::optional<QString> stored = text_.Value(section, key);
   if (!stored) return std::nullopt;

@@ -43,6 +43,10 @@ enum class ProfileWrite {
 [[nodiscard]] ProfileWrite WriteProfileStrings(const std::vector<KeyWrite>& writes,
                                                const QString& path);
 
+// Whether a file is there that cannot be read: not a regular file, or one this user may not
+// read.
+[[nodiscard]] bool ProfileFileUnreadable(const QString& path);
+
 // What the file holds while a write that depends on it is being made.
 class StoredValues {
  public:

@@ -1,6 +1,7 @@
 #include "settings/settings.h"
 
 #include "platform/constants.h"
+#include "platform/ini_text.h"
 #include "platform/profile.h"
 #include "texts.h"
 
@@ -57,6 +58,10 @@ platform::BoxState ReadBoxState(QStringView text) {
 
 QString BoxStateText(platform::BoxState state) {
   return QString::number(static_cast<int>(state));
+}
+
+bool NamesTheCommonSection(QStringView name) {
+  return platform::FoldName(name) == platform::FoldName(kCommon);
 }
 
 QString InProgramDir(const QString& programDir, QStringView fileName) {
@@ -126,6 +131,20 @@ void Settings::WriteBareAll(const std::vector<Entry>& entries) const {
   writes.reserve(entries.size());
   for (const Entry& e : entries) writes.push_back({e.section, e.key, e.value});
   Report(platform::WriteProfileStrings(writes, path_));
+}
+
+void Settings::WriteQuotedFrom(const EntriesFrom& make) const {
+  Report(platform::WriteProfileStringsFrom(
+      [&](const platform::StoredValues& now) {
+        std::vector<platform::KeyWrite> writes;
+        for (const Entry& e : make(now)) writes.push_back({e.section, e.key, Quoted(e.value)});
+        return writes;
+      },
+      path_));
+}
+
+bool Settings::Unreadable() const {
+  return platform::ProfileFileUnreadable(path_);
 }
 
 void Settings::Write(QStringView section, QStringView key, QStringView value) const {

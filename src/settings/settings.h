@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
 #include <vector>
 
 namespace lanvik::settings {
@@ -24,6 +25,10 @@ namespace lanvik::settings {
 // A stored check box state: the number rounded; anything but 0, 1 and 2 shows as unchecked.
 [[nodiscard]] platform::BoxState ReadBoxState(QStringView text);
 [[nodiscard]] QString BoxStateText(platform::BoxState state);
+
+// Whether a section name is COMMON's (letter case and blanks around it aside): no executable
+// may have that name, or its flags and history would overwrite the program's own values.
+[[nodiscard]] bool NamesTheCommonSection(QStringView name);
 
 // A file in the program's folder.
 [[nodiscard]] QString InProgramDir(const QString& programDir, QStringView fileName);
@@ -76,6 +81,15 @@ class Settings {
   void WriteQuotedAll(const std::vector<Entry>& entries) const;
   // Several values as they are, with the file replaced once.
   void WriteBareAll(const std::vector<Entry>& entries) const;
+  // Values in quotes made from what the file holds at the moment they are stored, with no other
+  // writer between the reading and the writing. `make` may not be called at all when the file
+  // cannot be read.
+  using EntriesFrom = std::function<std::vector<Entry>(const platform::StoredValues&)>;
+  void WriteQuotedFrom(const EntriesFrom& make) const;
+
+  // Whether a settings file is there that cannot be read: not a regular file (a FIFO, a device,
+  // a folder) or one this user may not read.
+  [[nodiscard]] bool Unreadable() const;
 
   [[nodiscard]] const QString& path() const { return path_; }
 

@@ -182,7 +182,7 @@ class History : public ::testing::Test {
     RunOutcome run;
     run.launched = true;
     run.historyOption = historyOption;
-    UpdateHistory(request, run, execs, options, globals, settings);
+    UpdateHistory(request, run, {execs, storedExecs, options, storedOptions}, globals, settings);
   }
   QString Read(const QString& section, int position) const {
     return settings.Read(section, settings::ListKey(position), u"<none>");
@@ -194,6 +194,8 @@ class History : public ::testing::Test {
   settings::Globals globals;
   PlainList execs{{}, &globals};
   PlainList options{{}};
+  settings::StoredList storedExecs = settings::StoredList::Executables();
+  settings::StoredList storedOptions = settings::StoredList::Options();
 };
 
 TEST_F(History, TheThirdOfFiveGoesFirstAndTheOthersKeepTheirOrder) {

@@ -1,0 +1,68 @@
+#include "settings/stored_list.h"
+
+#include "settings/keys.h"
+
+#include <algorithm>
+
+namespace lanvik::settings {
+
+StoredList StoredList::Executables() {
+  return {kExecKeysRead, kExecPositionsStored, true};
+}
+
+StoredList StoredList::Options() {
+  return {kOptionKeysRead, kOptionPositionsStored, false};
+}
+
+bool StoredList::Accepts(const QString& entry) const {
+  return !entry.isEmpty() && !(executables_ && NamesTheCommonSection(entry));
+}
+
+QStringList StoredList::Load(const Settings& settings, const QString& section) {
+  QStringList entries;
+  for (int j = 0; j < keysRead_; ++j) {
+    QString entry = settings.Read(section, ListKey(j), u"");
+    if (Accepts(entry)) entries << std::move(entry);
+  }
+  section_ = section;
+  seen_ = QSet<QString>(entries.begin(), entries.end());
+  return entries;
+}
+
+StoredList::Merged StoredList::Merge(const QString& section, const QStringList& shown,
+                                     const platform::StoredValues& now) {
+  Merged merged;
+  QStringList stored;
+  for (int j = 0; j < keysRead_; ++j) {
+    QString entry = now.Read(section, ListKey(j)).value_or(QString());
+    if (Accepts(entry)) stored << std::move(entry);
+  }
+  // Another window's entries are those this one has not seen in the section; for a section it
+  // never read, every stored entry counts as seen.
+  if (section == section_) {
+    const QSet<QString> shownSet(shown.begin(), shown.end());
+    for (const QString& entry : stored) {
+      if (!seen_.contains(entry) && !shownSet.contains(entry) && !merged.added.contains(entry))
+        merged.added << entry;
+    }
+  }
+  QStringList all = shown + merged.added;
+  const qsizetype count = std::min<qsizetype>(all.size(), positionsStored_);
+  for (int i = 0; i < count; ++i) merged.writes.push_back({section, ListKey(i), all[i]});
+  section_ = section;
+  seen_ = QSet<QString>(all.begin(), all.end()) + QSet<QString>(stored.begin(), stored.end());
+  return merged;
+}
+
+QStringList Entries(const platform::ListControl& list) {
+  QStringList entries;
+  entries.reserve(list.ListCount());
+  for (int i = 0; i < list.ListCount(); ++i) entries << list.List(i);
+  return entries;
+}
+
+void Append(platform::ListControl& list, const QStringList& entries) {
+  for (const QString& entry : entries) list.InsertItem(entry, list.ListCount());
+}
+
+}  // namespace lanvik::settings

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/list_control.h"
+#include "platform/profile.h"
+#include "settings/settings.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace lanvik::settings {
+
+// A list kept under the keys "00", "01", … of one section (the executable list, or one
+// executable's option history), as one window shows it. Another Lanvik may store the same list
+// meanwhile: a store of this window's list keeps, behind its own entries, every entry another
+// one added since this window last read or stored the list, so that neither loses the other's.
+class StoredList {
+ public:
+  // The executable list of COMMON: keys "00" to "99" read, positions 0 to 98 stored. An entry
+  // that names COMMON itself (a hand-edited file) is no executable and is left out.
+  [[nodiscard]] static StoredList Executables();
+  // An executable's option history: keys "00" to "20" read, positions 0 to 19 stored.
+  [[nodiscard]] static StoredList Options();
+
+  // The list as the section holds it: its non-empty entries in key order. They count as seen.
+  [[nodiscard]] QStringList Load(const Settings& settings, const QString& section);
+
+  // What storing the window's list makes of the list in the file as it is now: the writes of
+  // positions 0 onwards (at most the stored positions) of the window's entries followed by the
+  // entries another window added, which come back in `added` for the window to show too.
+  struct Merged {
+    std::vector<Settings::Entry> writes;
+    QStringList added;
+  };
+  [[nodiscard]] Merged Merge(const QString& section, const QStringList& shown,
+                             const platform::StoredValues& now);
+
+ private:
+  StoredList(int keysRead, int positionsStored, bool executables)
+      : keysRead_(keysRead), positionsStored_(positionsStored), executables_(executables) {}
+  [[nodiscard]] bool Accepts(const QString& entry) const;
+
+  int keysRead_;
+  int positionsStored_;
+  bool executables_;
+  QString section_;     // the section last read or stored
+  QSet<QString> seen_;  // its entries then
+};
+
+// The entries of a list control, top first.
+[[nodiscard]] QStringList Entries(const platform::ListControl& list);
+// Appends entries to a list control.
+void Append(platform::ListControl& list, const QStringList& entries);
+
+}  // namespace lanvik::settings
