@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -109,6 +110,23 @@ TEST_F(ProtectedFile, WriteAsRootFirstNeverLocksTheUserOut) {
   EXPECT_EQ(LinkStatus(path).st_uid, test::OtherUserId());
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
             QStringList{QStringLiteral("LANVIK.INI")});
+}
+
+// A writer that holds the lock and never lets go (stopped, say) fails this write after a
+// short wait instead of hanging it, and the file stays as it was.
+TEST_F(ProtectedFile, AWriterStuckOnTheLockNeverHangsAWrite) {
+  WriteBytes(path, kBefore);
+  QProcess holder;
+  // One process holds it, so that killing it lets go.
+  holder.start(QStringLiteral("sh"),
+               {QStringLiteral("-c"),
+                QStringLiteral("exec 9<\"$0\"; flock 9; echo held; exec sleep 60"), dir.path()});
+  ASSERT_TRUE(holder.waitForReadyRead(10000));
+  EXPECT_EQ(WriteProfileString(u"S", u"K", u"2", path), ProfileWrite::Failed);
+  holder.kill();
+  holder.waitForFinished();
+  EXPECT_EQ(ReadBytes(path), kBefore);
+  EXPECT_EQ(WriteProfileString(u"S", u"K", u"2", path), ProfileWrite::Written);
 }
 
 class LinkedFile : public ::testing::Test {

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Lanvik ends when its display server or compositor goes away, after it has written its
+# settings file and run a program (so its helper threads are alive): under Xvfb and under a
+# headless Weston. Usage: ending_test.sh LANVIK-BINARY
+set -euo pipefail
+binary=$1
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+cp "$binary" "$work/lanvik"
+printf '[COMMON]\n00="/bin/true"\n' > "$work/LANVIK.INI"
+
+# Waits for a condition, at most about ten seconds.
+within() {
+  local what=$1
+  shift
+  for _ in $(seq 100); do
+    if "$@" >/dev/null 2>&1; then return 0; fi
+    sleep 0.1
+  done
+  fail "$what"
+}
+# The program must be gone within a second of its server's end.
+ends_soon() {
+  local app=$1 what=$2
+  for _ in $(seq 10); do
+    kill -0 "$app" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  fail "Lanvik still runs a second after $what went away"
+}
+
+# X11: a run first (Enter runs /bin/true), then the server is killed.
+display=":$((200 + RANDOM % 600))"
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+pids+=("$xvfb")
+export DISPLAY=$display
+within "Xvfb did not start" xdpyinfo
+QT_QPA_PLATFORM=xcb "$work/lanvik" >"$work/x11.log" 2>&1 &
+app=$!
+pids+=("$app")
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Lanvik ' | head -n 1) ||
+  fail "no main window under X11"
+xdotool windowfocus --sync "$window"
+xdotool key Return
+within "the run stored no history" grep -q '^00=" "$' "$work/LANVIK.INI"
+kill -9 "$xvfb"
+ends_soon "$app" "the X server"
+unset DISPLAY
+
+# Wayland: the first start writes the settings file, then the compositor is killed.
+rm "$work/LANVIK.INI"
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
+socket="lanvik-test-$$"
+weston --backend=headless-backend.so --socket="$socket" --idle-time=0 >"$work/weston.log" 2>&1 &
+weston=$!
+pids+=("$weston")
+within "Weston did not start" test -S "$XDG_RUNTIME_DIR/$socket"
+WAYLAND_DISPLAY=$socket QT_QPA_PLATFORM=wayland "$work/lanvik" >"$work/wayland.log" 2>&1 &
+app=$!
+pids+=("$app")
+within "the first start under Wayland wrote no settings file" grep -q '^EDITOR=' "$work/LANVIK.INI"
+sleep 0.3
+kill -9 "$weston"
+ends_soon "$app" "the compositor"
+echo "1 passed, 0 failed"
