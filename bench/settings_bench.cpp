@@ -69,7 +69,8 @@ void BM_WriteOneKey(benchmark::State& state) {
 BENCHMARK(BM_WriteOneKey)->Arg(10)->Arg(99)->Arg(1000);
 
 // The floor of every write that changes the file: the same bytes written to a temporary file
-// beside it and renamed over it, which is what keeps the file whole when a writer is killed.
+// beside it, flushed to the disk and renamed over it, which is what keeps the file whole when a
+// writer is killed or the power fails.
 void BM_ReplaceFileAlone(benchmark::State& state) {
   File file(static_cast<int>(state.range(0)));
   QFile f(file.path);
@@ -80,6 +81,7 @@ void BM_ReplaceFileAlone(benchmark::State& state) {
   for (auto _ : state) {
     const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     benchmark::DoNotOptimize(::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())));
+    ::fdatasync(fd);
     ::close(fd);
     ::rename(temporary.constData(), target.constData());
   }
