@@ -67,6 +67,9 @@ inline const QString kEditorFilter =
 inline const QString kFillInEverything = QStringLiteral("すべての項目を入力してください");
 inline const QString kSameResultFiles =
     QStringLiteral("標準出力ファイルと標準エラーファイルが同じです");
+inline const QString kResultIsSettingsFile =
+    QStringLiteral("設定ファイルは出力ファイルにできません");
+inline const QString kResultIsProgram = QStringLiteral("Lanvik 本体は出力ファイルにできません");
 
 // The first failed write of the settings file in a session: the file's path follows.
 inline const QString kCannotWriteSettings = QStringLiteral("設定ファイルに書き込めません: ");

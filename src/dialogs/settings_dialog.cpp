@@ -1,6 +1,7 @@
 #include "dialogs/settings_dialog.h"
 
 #include "platform/modal.h"
+#include "platform/os.h"
 #include "platform/twips.h"
 #include "settings/keys.h"
 #include "text/command_text.h"
@@ -88,11 +89,23 @@ void SettingsDialog::cmdYes_Click() {
     context_.ui.ShowMessage(texts::kFillInEverything);
     return;
   }
-  if (txtTmp->text() == txtErr->text()) {
+  // Compared as files, not as texts: "/d/R.TXT", "/d/./R.TXT" and a link to it are one file.
+  const QString out = txtTmp->text(), err = txtErr->text();
+  if (out == err || platform::SameFile(out, err)) {
     context_.ui.ShowMessage(texts::kSameResultFiles);
     return;
   }
   const settings::Settings& s = context_.settings;
+  for (const QString& result : {out, err}) {
+    if (platform::SameFile(result, s.path())) {
+      context_.ui.ShowMessage(texts::kResultIsSettingsFile);
+      return;
+    }
+    if (platform::SameFile(result, QString::fromUtf16(platform::kRunningProgram))) {
+      context_.ui.ShowMessage(texts::kResultIsProgram);
+      return;
+    }
+  }
   s.WriteQuoted(settings::kCommon, key::kOutFile, txtTmp->text());
   s.WriteQuoted(settings::kCommon, key::kErrFile, txtErr->text());
   s.WriteQuoted(settings::kCommon, key::kEditor, txtEditor->text());

@@ -15,6 +15,9 @@ void ShowOrDelete(const QString& path, const QString& editor, RunServices& s) {
   const QString name = s.os.DirLookup(path);
   const qint64 length = s.os.FileLength(path);
   const bool examined = length >= 0;
+  // Only a file the run created is shown or deleted: a device (/dev/null), a FIFO or a socket
+  // named as a result file is left alone.
+  if (examined && !s.os.IsRegularFile(path)) return;
   if (!examined) s.ui.ShowMessage(notFound);
   if (!examined || (name.size() >= 2 && length >= 1)) {
     // The path is one argument whatever it holds, so a folder with a blank opens the right file.

@@ -30,7 +30,10 @@ struct ResultHandles {
 // Creates one result file and makes it the program's standard output or error.
 bool Redirect(RunServices& s, platform::StdHandle which, const QString& path, Handle& handle,
               ResultHandles& handles) {
-  handle = s.os.CreateFile(path);
+  // The settings file or the program itself would be destroyed by the program's output.
+  const bool forbidden = platform::SameFile(path, s.settings.path()) ||
+                         platform::SameFile(path, QString::fromUtf16(platform::kRunningProgram));
+  handle = forbidden ? kInvalidHandle : s.os.CreateFile(path);
   if (handle == kInvalidHandle) {
     s.ui.ShowMessage(path + texts::kCannotCreate);
     handles.Close();

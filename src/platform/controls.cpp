@@ -3,6 +3,8 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 
+#include <limits>
+
 namespace lanvik::platform {
 
 CheckBox::CheckBox(const QString& caption, QWidget* parent) : QCheckBox(caption, parent) {
@@ -80,6 +82,9 @@ EditCombo::EditCombo(QWidget* parent) : QComboBox(parent) {
   setEditable(true);
   setInsertPolicy(QComboBox::NoInsert);  // Enter runs the command; the history is kept by hand
   setCompleter(nullptr);                 // typed text is never completed behind the user's back
+  // Any length the system can pass to a program: the line edit's default limit of 32767 would
+  // cut a pasted text without a word. A text too long to pass gets the launch's own message.
+  lineEdit()->setMaxLength(std::numeric_limits<int>::max());
   connect(this, &QComboBox::editTextChanged, this, &EditCombo::Change);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/os.h"
 
 #include "platform/codec.h"
+#include "platform/paths.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -17,10 +18,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -182,7 +185,26 @@ SystemOs::SystemOs() = default;
 SystemOs::~SystemOs() = default;
 
 Handle SystemOs::CreateFile(const QString& path) {
-  return ::open(EncodePath(path).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const std::optional<QByteArray> name = FollowLinks(EncodePath(path));
+  if (!name) return kInvalidHandle;
+  struct stat st {};
+  if (::stat(name->constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+    const Identity existing{st.st_dev, st.st_ino};
+    if (std::any_of(created_.begin(), created_.end(),
+                    [&](const auto& c) { return c.second == existing; }))
+      return kInvalidHandle;
+    // The old file goes, and whatever still writes to it (a program of an earlier run that
+    // outlived its time limit, its child in the background) goes on writing there. Where the
+    // folder does not let it go, the file is emptied in place instead.
+    (void)::unlink(name->constData());
+  }
+  // No link is followed here any more: one planted since the look-up fails the creation.
+  const int fd =
+      ::open(name->constData(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return kInvalidHandle;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+    created_.push_back({fd, Identity{st.st_dev, st.st_ino}});
+  return fd;
 }
 
 bool SystemOs::SetStdHandle(StdHandle which, Handle handle) {
@@ -193,6 +215,7 @@ bool SystemOs::SetStdHandle(StdHandle which, Handle handle) {
 
 bool SystemOs::CloseHandle(Handle handle) {
   if (handle < 0) return false;
+  std::erase_if(created_, [handle](const auto& c) { return c.first == handle; });
   if (handle == stdOutput_) stdOutput_ = 1;
   if (handle == stdError_) stdError_ = 2;
   return ::close(handle) == 0;
@@ -200,14 +223,20 @@ bool SystemOs::CloseHandle(Handle handle) {
 
 Launched SystemOs::Launch(const LaunchRequest& request) {
   CommandWords command = SplitCommandLine(request.commandLine);
-  if (command.quoteLeftOpen) return {-1, ErrorText(EINVAL)};
+  // The message names the program, then says what the system found wrong.
+  const auto failed = [&](int error) {
+    const QString program =
+        command.words.isEmpty() ? request.commandLine.trimmed() : command.words.front();
+    return Launched{-1, program + QStringLiteral(": ") + ErrorText(error)};
+  };
+  if (command.quoteLeftOpen) return failed(EINVAL);
   if (command.throughShell) {
     // The shell reads its line as one text: each argument goes into it quoted.
     for (const QString& a : request.arguments) command.words.back() += u' ' + ShellQuoted(a);
   } else {
     command.words += request.arguments;
   }
-  if (command.words.isEmpty() || command.words.front().isEmpty()) return {-1, ErrorText(ENOENT)};
+  if (command.words.isEmpty() || command.words.front().isEmpty()) return failed(ENOENT);
 
   std::vector<QByteArray> bytes;
   bytes.reserve(static_cast<size_t>(command.words.size()));
@@ -218,6 +247,8 @@ Launched SystemOs::Launch(const LaunchRequest& request) {
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  // The program never reads the user's terminal (or whatever Lanvik was started with).
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   if (stdOutput_ != 1) posix_spawn_file_actions_adddup2(&actions, stdOutput_, 1);
   if (stdError_ != 2) posix_spawn_file_actions_adddup2(&actions, stdError_, 2);
   // The program starts with every signal at its default and none blocked, whatever Qt set up.
@@ -234,7 +265,7 @@ Launched SystemOs::Launch(const LaunchRequest& request) {
   const int error = ::posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) return {-1, ErrorText(error)};
+  if (error != 0) return failed(error);
   children().Adopt(pid);
   return {pid, {}};
 }
@@ -270,8 +301,35 @@ qint64 SystemOs::FileLength(const QString& path) {
   return st.st_size;
 }
 
+bool SystemOs::IsRegularFile(const QString& path) {
+  struct stat st {};
+  return ::stat(EncodePath(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool SystemOs::DeleteFile(const QString& path) {
   return ::unlink(EncodePath(path).constData()) == 0;
+}
+
+namespace {
+
+std::optional<std::pair<dev_t, ino_t>> IdentityOf(const QByteArray& name) {
+  struct stat st {};
+  if (::stat(name.constData(), &st) != 0) return std::nullopt;
+  return std::pair{st.st_dev, st.st_ino};
+}
+
+}  // namespace
+
+bool SameFile(const QString& a, const QString& b) {
+  // A link to a file not made yet is that file, as its creation would make it.
+  const QByteArray na = FollowLinks(EncodePath(a)).value_or(EncodePath(a));
+  const QByteArray nb = FollowLinks(EncodePath(b)).value_or(EncodePath(b));
+  const auto ia = IdentityOf(na);
+  const auto ib = IdentityOf(nb);
+  if (ia || ib) return ia == ib;
+  const auto folder = IdentityOf(FolderOf(na));
+  return folder && folder == IdentityOf(FolderOf(nb)) &&
+         na.mid(na.lastIndexOf('/') + 1) == nb.mid(nb.lastIndexOf('/') + 1);
 }
 
 }  // namespace lanvik::platform

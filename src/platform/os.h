@@ -4,6 +4,8 @@
 #include <QStringList>
 
 #include <chrono>
+#include <utility>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -40,7 +42,10 @@ class Os {
  public:
   virtual ~Os() = default;
 
-  // Creates the file for reading and writing, emptying an existing one.
+  // Creates the file for reading and writing, afresh: an existing regular file is replaced by a
+  // new empty one, so that a program still writing to the old one never writes into the new.
+  // As on Windows without sharing, a file this program holds open already, under whatever name,
+  // cannot be created again.
   [[nodiscard]] virtual Handle CreateFile(const QString& path) = 0;
   // Makes the handle the standard output or error of the programs launched from now on.
   [[nodiscard]] virtual bool SetStdHandle(StdHandle which, Handle handle) = 0;
@@ -63,6 +68,8 @@ class Os {
   [[nodiscard]] virtual QString DirLookup(const QString& path) = 0;
   // The file's length in bytes, or -1 when it cannot be examined.
   [[nodiscard]] virtual qint64 FileLength(const QString& path) = 0;
+  // Whether the path names a regular file (not a device, FIFO, socket or folder).
+  [[nodiscard]] virtual bool IsRegularFile(const QString& path) = 0;
   [[nodiscard]] virtual bool DeleteFile(const QString& path) = 0;
 };
 
@@ -81,6 +88,7 @@ class SystemOs : public Os {
   WaitResult WaitForSingleObject(Handle process, std::chrono::milliseconds limit) override;
   QString DirLookup(const QString& path) override;
   qint64 FileLength(const QString& path) override;
+  bool IsRegularFile(const QString& path) override;
   bool DeleteFile(const QString& path) override;
 
   // The descriptors the next launched program gets as its fd 1 and fd 2.
@@ -90,7 +98,20 @@ class SystemOs : public Os {
  private:
   Handle stdOutput_ = 1;
   Handle stdError_ = 2;
+  // The files CreateFile opened and that are not closed yet, by identity.
+  struct Identity {
+    dev_t dev;
+    ino_t ino;
+    bool operator==(const Identity&) const = default;
+  };
+  std::vector<std::pair<Handle, Identity>> created_;
 };
+
+// Whether two paths name one file: by identity when both exist (a link, "." or ".." in a path
+// change nothing), and when neither does, by the identity of their folders and their names.
+[[nodiscard]] bool SameFile(const QString& a, const QString& b);
+// The path under which the running program itself can be compared with SameFile.
+inline constexpr char16_t kRunningProgram[] = u"/proc/self/exe";
 
 // How the command line of a launch becomes a program and its arguments.
 struct CommandWords {

@@ -2,6 +2,7 @@
 
 #include "platform/codec.h"
 #include "platform/ini_text.h"
+#include "platform/paths.h"
 
 #include <QHash>
 #include <QSet>
@@ -14,7 +15,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <condition_variable>
 #include <cstring>
 #include <ctime>
@@ -193,11 +193,6 @@ QStringView FirstChars(QStringView v, int limit, int& count) {
 // A temporary file is named after the settings file and this, then six random characters.
 constexpr char kTemporarySuffix[] = ".tmp-";
 
-QByteArray FolderOf(const QByteArray& file) {
-  const qsizetype slash = file.lastIndexOf('/');
-  return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : file.left(slash);
-}
-
 // Temporary files are only ever written under the lock, so any found while holding it were
 // left by a writer that was killed. Such litter is rare and a folder of programs may be large,
 // so each process looks for it once per settings file, at its first write. The lock file that
@@ -224,28 +219,10 @@ void RemoveStaleTemporaries(const QByteArray& file) {
   ::closedir(dir);
 }
 
-// The file a path names, with its symbolic links followed, so that a write replaces the file a
-// link points to and the link stays a link. A link to a file that does not exist yet names that
-// file (realpath() and QFileInfo::canonicalFilePath() give nothing for it, hence this loop).
-// Nothing when the links go round in a loop.
-std::optional<QByteArray> FollowLinks(QByteArray name) {
-  constexpr int kMostLinks = 40;  // as many as the kernel follows in one path
-  for (int hops = 0; hops < kMostLinks; ++hops) {
-    char target[PATH_MAX];
-    const ssize_t n = ::readlink(name.constData(), target, sizeof target);
-    if (n < 0) return name;  // not a link (or not there): the file itself
-    QByteArray next(target, n);
-    if (!next.startsWith('/')) next.prepend(name.left(name.lastIndexOf('/') + 1));
-    name = std::move(next);
-  }
-  return std::nullopt;
-}
-
 // Writers take turns on the folder that holds the file. flock() works on a descriptor opened
 // only for reading, so whoever may write the file can lock it, whoever locked it before, and
 // no lock file is left beside the settings file. The lock ends with the process that holds
-// it. flock() has no timed form: a lock not had within a second fails the write instead of
-// hanging the program behind a writer that is stuck.
+// it.
 class FolderLock {
  public:
   explicit FolderLock(const QByteArray& folder)
@@ -253,18 +230,49 @@ class FolderLock {
 
   [[nodiscard]] bool Take() {
     if (fd_.get() < 0) return false;
-    constexpr auto kPatience = std::chrono::seconds(1);
-    constexpr auto kPause = std::chrono::milliseconds(2);
-    const auto giveUp = std::chrono::steady_clock::now() + kPatience;
-    while (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
-      if (errno != EWOULDBLOCK && errno != EINTR) return false;
-      if (std::chrono::steady_clock::now() >= giveUp) return false;
-      std::this_thread::sleep_for(kPause);
-    }
-    return true;
+    if (::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0) return true;
+    return errno == EWOULDBLOCK && Wait();
   }
 
  private:
+  // flock() has no timed form, and a writer that is stuck must not hang this one: the kernel's
+  // wait, which hands the lock on in turn, runs on a thread of its own, and a lock not had
+  // within a second fails the write. The thread shares the descriptor's lock (a dup() of it),
+  // and lets go of a lock it got too late.
+  bool Wait() {
+    struct State {
+      std::mutex mutex;
+      std::condition_variable done;
+      std::optional<bool> locked;
+      bool abandoned = false;
+    };
+    const auto state = std::make_shared<State>();
+    const int shared = ::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0);
+    if (shared < 0) return false;
+    try {
+      std::thread([state, shared] {
+        int r;
+        while ((r = ::flock(shared, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        std::lock_guard lock(state->mutex);
+        if (r == 0 && state->abandoned) (void)::flock(shared, LOCK_UN);
+        ::close(shared);
+        state->locked = r == 0;
+        state->done.notify_all();
+      }).detach();
+    } catch (const std::system_error&) {
+      ::close(shared);
+      return false;
+    }
+    constexpr auto kPatience = std::chrono::seconds(1);
+    std::unique_lock lock(state->mutex);
+    if (!state->done.wait_for(lock, kPatience, [&] { return state->locked.has_value(); })) {
+      state->abandoned = true;
+      return false;
+    }
+    return *state->locked;
+  }
+
   Fd fd_;
 };
 

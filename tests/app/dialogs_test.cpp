@@ -4,6 +4,12 @@
 #include "dialogs/settings_dialog.h"
 #include "platform/twips.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <unistd.h>
+
 namespace lanvik::app {
 namespace {
 
@@ -271,17 +277,34 @@ const RefusalCase kRefusals[] = {
     {"EmptyOutput", "", "/tmp/e", "ed", "すべての項目を入力してください"},
     {"EmptyError", "/tmp/o", "", "ed", "すべての項目を入力してください"},
     {"SameFile", "/tmp/o", "/tmp/o", "ed", "標準出力ファイルと標準エラーファイルが同じです"},
+    // One file under two names, by identity: "%D" is the program folder, "%P" Lanvik itself.
+    {"SameFileWithADot", "%D/R.TXT", "%D/./R.TXT", "ed",
+     "標準出力ファイルと標準エラーファイルが同じです"},
+    {"SameFileThroughALink", "%D/R.TXT", "%D/link", "ed",
+     "標準出力ファイルと標準エラーファイルが同じです"},
+    {"OutputIsTheSettingsFile", "%D/LANVIK.INI", "%D/e", "ed",
+     "設定ファイルは出力ファイルにできません"},
+    {"ErrorIsTheSettingsFileByAnotherName", "%D/o", "%D/../%N/LANVIK.INI", "ed",
+     "設定ファイルは出力ファイルにできません"},
+    {"OutputIsLanvikItself", "%P", "%D/e", "ed", "Lanvik 本体は出力ファイルにできません"},
 };
 
 class SettingsRefusal : public Dialogs, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(SettingsRefusal, ShowsTheMessageKeepsTheDialogOpenAndStoresNothing) {
   const RefusalCase& c = GetParam();
+  ASSERT_EQ(::symlink("R.TXT", QFile::encodeName(Path("link")).constData()), 0);
   MainWindow& w = Start();
   const QByteArray before = Ini();
+  const auto filled = [&](const char* s) {
+    return S(s)
+        .replace(S("%D"), dir.path())
+        .replace(S("%N"), QFileInfo(dir.path()).fileName())
+        .replace(S("%P"), QCoreApplication::applicationFilePath());
+  };
   Then<SettingsDialog>([&](SettingsDialog& d) {
-    d.txtTmp->setText(S(c.out));
-    d.txtErr->setText(S(c.err));
+    d.txtTmp->setText(filled(c.out));
+    d.txtErr->setText(filled(c.err));
     d.txtEditor->setText(S(c.editor));
     d.cmdYes->click();
     EXPECT_NE(d.result(), QDialog::Accepted);

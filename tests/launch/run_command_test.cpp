@@ -177,7 +177,8 @@ TEST_F(Run, ComRunsTheLineThroughTheShell) {
 TEST_F(Run, MissingProgramShowsTheSystemsDescriptionAndStops) {
   const RunOutcome r = Go(Request(Path(QStringLiteral("missing")), Set, Set));
   EXPECT_FALSE(r.launched);
-  EXPECT_EQ(ui.messages, std::vector{QString::fromLocal8Bit(std::strerror(ENOENT))});
+  EXPECT_EQ(ui.messages, std::vector{Path(QStringLiteral("missing")) + QStringLiteral(": ") +
+                                     QString::fromLocal8Bit(std::strerror(ENOENT))});
   EXPECT_EQ(ui.pointers, (std::vector{MousePointer::Hourglass, MousePointer::Default}));
   EXPECT_EQ(os.closed.size(), 2u) << "both result handles";
   EXPECT_EQ(os.stdOutput(), 1);

@@ -145,8 +145,9 @@ TEST_F(Processes, ShellLineRunsThroughTheShell) {
 
 struct FailedLaunch {
   const char* name;
-  const char* line;  // "%D" stands for the test's folder
-  int error;         // whose description the launch reports; 0: any
+  const char* line;     // "%D" stands for the test's folder
+  const char* program;  // the program the message names
+  int error;            // whose description the launch reports
 };
 
 void PrintTo(const FailedLaunch& c, std::ostream* os) {
@@ -155,24 +156,29 @@ void PrintTo(const FailedLaunch& c, std::ostream* os) {
 
 class LaunchFailure : public Processes, public ::testing::WithParamInterface<FailedLaunch> {};
 
-TEST_P(LaunchFailure, ReportsTheSystemsDescription) {
+// The message names the program, then gives the system's own description, in the user's
+// language where the system has one: "/usr/bin/foo: そのようなファイルやディレクトリはありません".
+TEST_P(LaunchFailure, NamesTheProgramAndTheSystemsDescription) {
   test::WriteBytes(Path("plain.txt"), "not a program\n");
-  const QString line = S(GetParam().line).replace(S("%D"), dir.path());
-  const Launched l = os.Launch({line, ShowStyle::Normal});
+  const QString big = QString(3 * 1024 * 1024, u'a');
+  const auto filled = [&](const char* s) {
+    return S(s).replace(S("%D"), dir.path()).replace(S("%BIG"), big);
+  };
+  const Launched l = os.Launch({filled(GetParam().line), ShowStyle::Normal});
   EXPECT_FALSE(l.ok());
-  EXPECT_FALSE(l.error.isEmpty());
-  if (GetParam().error != 0) {
-    EXPECT_EQ(l.error, QString::fromLocal8Bit(std::strerror(GetParam().error)));
-  }
+  EXPECT_EQ(l.error, filled(GetParam().program) + S(": ") +
+                         QString::fromLocal8Bit(std::strerror(GetParam().error)));
 }
 
 const FailedLaunch kFailures[] = {
-    {"MissingProgram", "no-such-program-of-lanvik x", ENOENT},
-    {"MissingPath", "%D/missing.sh", ENOENT},
-    {"NotExecutable", "%D/plain.txt", EACCES},
-    {"Folder", "%D", EACCES},
-    {"QuoteLeftOpen", "\"%D/plain.txt", 0},
-    {"EmptyLine", "   ", ENOENT},
+    {"MissingProgram", "no-such-program-of-lanvik x", "no-such-program-of-lanvik", ENOENT},
+    {"MissingPath", "%D/missing.sh", "%D/missing.sh", ENOENT},
+    {"NotExecutable", "%D/plain.txt", "%D/plain.txt", EACCES},
+    {"Folder", "%D", "%D", EACCES},
+    {"QuoteLeftOpen", "\"%D/plain.txt", "%D/plain.txt", EINVAL},
+    {"EmptyLine", "   ", "", ENOENT},
+    // More than the kernel passes to a program: the launch says so instead of cutting the text.
+    {"ArgumentsBeyondTheSystemsLimit", "true %BIG", "true", E2BIG},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, LaunchFailure, ::testing::ValuesIn(kFailures),

@@ -1,0 +1,40 @@
+#include "platform/paths.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+namespace lanvik::platform {
+
+QByteArray FolderOf(const QByteArray& file) {
+  const qsizetype slash = file.lastIndexOf('/');
+  return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : file.left(slash);
+}
+
+std::optional<QByteArray> FollowLinks(QByteArray name) {
+  constexpr int kMostLinks = 40;  // as many as the kernel follows in one path
+  for (int hops = 0; hops < kMostLinks; ++hops) {
+    struct stat link {};
+    if (::lstat(name.constData(), &link) != 0 || !S_ISLNK(link.st_mode))
+      return name;  // not a link (or not there): the file itself
+    struct stat folder {};
+    constexpr mode_t kShared = S_ISVTX | S_IWOTH;
+    if (link.st_uid != ::geteuid() && ::stat(FolderOf(name).constData(), &folder) == 0 &&
+        (folder.st_mode & kShared) == kShared && link.st_uid != folder.st_uid) {
+      errno = EACCES;
+      return std::nullopt;
+    }
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(name.constData(), target, sizeof target);
+    if (n < 0) return std::nullopt;
+    QByteArray next(target, n);
+    if (!next.startsWith('/')) next.prepend(name.left(name.lastIndexOf('/') + 1));
+    name = std::move(next);
+  }
+  errno = ELOOP;
+  return std::nullopt;
+}
+
+}  // namespace lanvik::platform

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <optional>
+
+// How the files Lanvik writes are found on the file system: its settings file and result files.
+namespace lanvik::platform {
+
+// The folder of a file name as the file system takes it ("." for a bare name).
+[[nodiscard]] QByteArray FolderOf(const QByteArray& file);
+
+// The file a name refers to, with its symbolic links followed, so that a write that replaces a
+// file replaces the file a link points to and the link stays a link. A link to a file that does
+// not exist yet names that file (realpath() gives nothing for it, hence a loop of our own).
+//
+// A link in a world-writable sticky folder (such as /tmp) that belongs neither to this user nor
+// to the folder's owner is not followed: another user may have planted it there to have a
+// victim file written. That is the rule of the kernel's protected_symlinks, applied whatever the
+// system's setting. Nothing, with errno set, for such a link or links that go round in a loop.
+[[nodiscard]] std::optional<QByteArray> FollowLinks(QByteArray name);
+
+}  // namespace lanvik::platform
