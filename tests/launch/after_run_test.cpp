@@ -11,6 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
 namespace lanvik::launch {
 namespace {
 
@@ -89,6 +97,31 @@ TEST_F(View, EmptyErrorFileIsDeletedAndOnlyTheOutputShown) {
   EXPECT_TRUE(QFile::exists(run.outPath));
   EXPECT_EQ(EditorLog(2), "1\n" + run.outPath.toUtf8() + "\n");
   EXPECT_EQ(os.launches.size(), 1u);
+}
+
+// A result path that names something the run did not create as a file (a FIFO, a socket, a
+// device such as /dev/null) is neither deleted nor shown.
+TEST_F(View, WhatIsNotARegularFileIsLeftAlone) {
+  const QByteArray out = QFile::encodeName(run.outPath), err = QFile::encodeName(run.errPath);
+  ASSERT_EQ(::mkfifo(out.constData(), 0644), 0);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::mknod(err.constData(), S_IFCHR | 0666, makedev(1, 3)), 0);  // as /dev/null
+  } else {
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, err.constData(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(sock);
+  }
+  See(Request(Set, Set));
+  struct stat st {};
+  EXPECT_EQ(::lstat(out.constData(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(::lstat(err.constData(), &st), 0);
+  EXPECT_FALSE(S_ISREG(st.st_mode));
+  EXPECT_TRUE(os.launches.empty()) << "nothing shown";
+  EXPECT_TRUE(ui.messages.empty());
 }
 
 TEST_F(View, WithoutViewNothingOpensAndEmptyFilesStay) {

@@ -4,12 +4,15 @@
 #include "support/files.h"
 #include "support/recording_ui.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -237,6 +240,119 @@ TEST_F(Run, ProgramStillRunningAtTheLimitDoesNotStopTheRun) {
   for (int i = 0; i < 100 && ::kill(os.lastPid, 0) == 0; ++i) std::this_thread::sleep_for(50ms);
   EXPECT_NE(::kill(os.lastPid, 0), 0) << "and is reaped when it ends";
   EXPECT_EQ(ReadBytes(Path(QStringLiteral("LVKTMP.TXT"))), "started\n");
+}
+
+// Result files as a user meets them: two names for one file, a file that must never be one, a
+// program that outlives its run, a link planted in a shared folder, the user's terminal.
+struct NamesCase {
+  const char* name;
+  const char* out;  // in the test's folder; "%I" is the settings file, "%P" the running program
+  const char* err;
+  const char* refused;  // the path the message names
+};
+
+void PrintTo(const NamesCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const NamesCase kNames[] = {
+    {"SameText", "R.TXT", "R.TXT", "R.TXT"},
+    {"WithADot", "R.TXT", "./R.TXT", "./R.TXT"},
+    {"ThroughALink", "R.TXT", "link", "link"},
+    {"OutputIsTheSettingsFile", "%I", "E.TXT", "%I"},
+    {"ErrorIsTheSettingsFileThroughALink", "R.TXT", "ini-link", "ini-link"},
+    {"OutputIsTheProgram", "%P", "E.TXT", "%P"},
+};
+
+class ForbiddenResult : public Run, public ::testing::WithParamInterface<NamesCase> {};
+
+// Creating the second, or a forbidden, result file fails as on Windows without sharing: the
+// message names it and nothing runs, so no output is lost and no file destroyed.
+TEST_P(ForbiddenResult, FailsTheCreationAndRunsNothing) {
+  const NamesCase& c = GetParam();
+  test::WriteBytes(iniPath, "[COMMON]\nTOP=0\n");
+  ASSERT_EQ(::symlink("R.TXT", QFile::encodeName(Path(QStringLiteral("link"))).constData()), 0);
+  ASSERT_EQ(
+      ::symlink("LANVIK.INI", QFile::encodeName(Path(QStringLiteral("ini-link"))).constData()), 0);
+  const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+  const auto path = [&](const char* s) {
+    const QString p = QString::fromUtf8(s);
+    return p == u"%I" ? iniPath : p == u"%P" ? program : Path(p);
+  };
+  settings.WriteQuoted(settings::kCommon, settings::key::kOutFile, path(c.out));
+  settings.WriteQuoted(settings::kCommon, settings::key::kErrFile, path(c.err));
+  const QByteArray ini = ReadBytes(iniPath);
+  const QByteArray self = ReadBytes(program);
+  const RunOutcome r = Go(Request(Script("both.sh", "echo out; echo err >&2\n"), Set, Set));
+  EXPECT_FALSE(r.launched);
+  EXPECT_TRUE(os.launches.empty());
+  EXPECT_EQ(ui.messages, std::vector{path(c.refused) + QStringLiteral("を作成できませんでした")});
+  EXPECT_TRUE(ReadBytes(iniPath).startsWith(ini)) << "the settings file keeps every line";
+  EXPECT_EQ(ReadBytes(program), self);
+  EXPECT_EQ(os.stdOutput(), 1);
+  EXPECT_EQ(os.stdError(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ForbiddenResult, ::testing::ValuesIn(kNames),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A program still running when its run ended (or its child in the background) writes into the
+// file of its own run, never into the next run's.
+TEST_F(Run, AProgramThatOutlivesItsRunCannotTouchTheNextResult) {
+  const QString out = Path(QStringLiteral("LVKTMP.TXT"));
+  const QString late = Script("late.sh", "echo first; ( sleep 0.3; echo late ) &\n");
+  ASSERT_TRUE(Go(Request(late, Set, Unset)).launched);
+  ASSERT_TRUE(Go(Request(Script("second.sh", "echo second\n"), Set, Unset)).launched);
+  std::this_thread::sleep_for(600ms);
+  EXPECT_EQ(ReadBytes(out), "second\n");
+}
+
+// Started from a terminal, Lanvik never hands it to the program: a program that reads its
+// standard input reads nothing, and what the user typed stays for the terminal.
+TEST_F(Run, AProgramNeverReadsLanviksStandardInput) {
+  int typed[2];
+  ASSERT_EQ(::pipe(typed), 0);
+  ASSERT_EQ(::write(typed[1], "secret\n", 7), 7);
+  const int saved = ::dup(0);
+  ::dup2(typed[0], 0);
+  const RunOutcome r =
+      Go(Request(Script("reads.sh", "read line; echo \"got:$line\"\n"), Set, Unset));
+  ::dup2(saved, 0);
+  ::close(saved);
+  EXPECT_TRUE(r.launched);
+  EXPECT_EQ(ReadBytes(Path(QStringLiteral("LVKTMP.TXT"))), "got:\n");
+  char left[16] = {};
+  ::close(typed[1]);
+  EXPECT_EQ(::read(typed[0], left, sizeof left), 7);
+  EXPECT_STREQ(left, "secret\n");
+  ::close(typed[0]);
+}
+
+// In a world-writable sticky folder (as /tmp) another user plants a link where the result file
+// goes: it is not followed, and its target keeps its bytes.
+TEST_F(Run, ALinkPlantedInASharedFolderIsNotFollowed) {
+  if (!test::OtherUserIsNobody()) GTEST_SKIP() << "only root can run a second user";
+  const QString shared = Path(QStringLiteral("shared"));
+  ASSERT_TRUE(QDir().mkdir(shared));
+  ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+  test::OpenToEveryone(dir.path());
+  const QString victim = Path(QStringLiteral("victim.txt"));
+  test::WriteBytes(victim, "precious\n");
+  const QString planted = shared + QStringLiteral("/LVKTMP.TXT");
+  ASSERT_EQ(test::RunAsOtherUser(QStringLiteral("ln"), {QStringLiteral("-s"), victim, planted}), 0);
+  settings.WriteQuoted(settings::kCommon, settings::key::kOutFile, planted);
+  const RunOutcome r = Go(Request(Script("out.sh", "echo overwritten\n"), Set, Unset));
+  EXPECT_FALSE(r.launched);
+  EXPECT_EQ(ui.messages, std::vector{planted + QStringLiteral("を作成できませんでした")});
+  EXPECT_EQ(ReadBytes(victim), "precious\n");
+}
+
+// A pasted option text far beyond the edit field's old limit reaches the program whole.
+TEST_F(Run, ALongOptionTextReachesTheProgramWhole) {
+  RunRequest request = Request(Script("count.sh", "printf %s \"$1\" | wc -c\n"), Set, Unset);
+  request.optionText = QString(100 * 1000, u'x');
+  ASSERT_TRUE(Go(request).launched);
+  EXPECT_EQ(ReadBytes(Path(QStringLiteral("LVKTMP.TXT"))).trimmed(), "100000");
 }
 
 }  // namespace

@@ -74,6 +74,14 @@ TEST(EditComboEvents, TextStaysWhenEntriesComeAndGo) {
   EXPECT_EQ(changes.count(), 2);
 }
 
+// A pasted text of 100 KB stays whole: the line edit's default limit of 32767 would cut it.
+TEST(EditComboEvents, APastedTextIsNeverCut) {
+  EditCombo combo(nullptr);
+  const QString pasted(100 * 1000, u'x');
+  combo.lineEdit()->insert(pasted);
+  EXPECT_EQ(combo.text().size(), pasted.size());
+}
+
 TEST(EditComboEvents, TypingIsNeitherCompletedNorStored) {
   EditCombo combo(nullptr);
   combo.InsertItem(QStringLiteral("-verbose"));
