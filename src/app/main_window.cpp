@@ -22,7 +22,12 @@ using platform::Place;
 using platform::TwipsToPixels;
 
 // The window can only change its width: its height stays 2770 and its width at least 3900.
+// The height counts a frame of 400 twips, so the inside is always the designed 2370 twips high,
+// whatever frame the desktop draws (a taller title bar, or client-side decorations, must not
+// cut off the bottom row of buttons).
 constexpr int kHeight = 2770;
+constexpr int kCountedFrame = 400;
+constexpr int kClientHeight = kHeight - kCountedFrame;
 constexpr int kMinWidth = 3900;
 
 // The push buttons stand in three columns against the right edge.
@@ -73,6 +78,7 @@ void MainWindow::CreateControls() {
     auto* c = new QPushButton(caption, this);
     Place(c, l, t, 855, 315);
     c->setToolTip(tip);
+    c->setAutoDefault(true);  // Enter presses the focused button, as Space does
     return c;
   };
   const auto box = [&](const QString& caption, const QString& tip, int l, int w,
@@ -130,7 +136,7 @@ void MainWindow::CreateControls() {
 void MainWindow::Load() {
   globals_.IniPath = settings::InProgramDir(services_.host.ProgramDir(), settings::kIniFileName);
   settings_ = settings::Settings(globals_.IniPath, &writeFailures_);
-  platform::SetFrameHeight(this, kHeight);
+  setFixedHeight(TwipsToPixels(kClientHeight));
   setWindowTitle(texts::kCaptionPrefix + VersionText(services_.host.ProgramVersion()));
 
   QString outPath, errPath, editor;
@@ -173,15 +179,17 @@ void MainWindow::RestoreGeometry() {
   platform::SetFrameLeft(this, number(key::kLeft));
   platform::SetFrameWidth(this, number(key::kWidth));
 
-  // The window stays on the screen.
+  // The window stays on the screen; one larger than the screen stands at its top-left corner.
   const QSize screen = services_.host.ScreenSizeTwips();
   const QRect f = platform::FrameTwips(this);
   if (f.top() < 0) platform::SetFrameTop(this, 0);
-  if (platform::FrameTwips(this).top() + f.height() > screen.height())
-    platform::SetFrameTop(this, screen.height() - f.height());
+  // The height is the designed one with its frame: the frame is not known before the window
+  // is shown.
+  if (platform::FrameTwips(this).top() + kHeight > screen.height())
+    platform::SetFrameTop(this, std::max(0, screen.height() - kHeight));
   if (f.left() < 0) platform::SetFrameLeft(this, 0);
   if (platform::FrameTwips(this).left() + f.width() > screen.width())
-    platform::SetFrameLeft(this, screen.width() - f.width());
+    platform::SetFrameLeft(this, std::max(0, screen.width() - f.width()));
 }
 
 void MainWindow::FillExecutableList() {
@@ -231,6 +239,8 @@ void MainWindow::KeepOuterWidthWhenTheFrameChanges() {
   if (extent == frameExtent_) return;
   const int grown = extent - frameExtent_;
   frameExtent_ = extent;
+  // The width rule's minimum was set for the inside without the frame: it gives up the same.
+  setMinimumWidth(std::max(0, minimumWidth() - grown));
   resize(std::max(1, width() - grown), height());
 }
 
@@ -241,10 +251,9 @@ void MainWindow::Form_Resize() {
 
   // Compared in pixels: twips do not survive the round trip through pixels exactly.
   const int frameWidth = frameGeometry().width() - width();
-  const int frameHeight = frameGeometry().height() - height();
-  const int heightPx = TwipsToPixels(kHeight) - frameHeight;
+  const int heightPx = TwipsToPixels(kClientHeight);
   if (minimumHeight() != heightPx || maximumHeight() != heightPx) setFixedHeight(heightPx);
-  if (height() != heightPx) platform::SetFrameHeight(this, kHeight);
+  if (height() != heightPx) resize(width(), heightPx);
   const int minWidthPx = TwipsToPixels(kMinWidth) - frameWidth;
   if (minimumWidth() != minWidthPx) setMinimumWidth(minWidthPx);
   if (width() < minWidthPx) platform::SetFrameWidth(this, kMinWidth);
@@ -259,7 +268,8 @@ void MainWindow::Form_Resize() {
     c->setGeometry(TwipsToPixels(120), c->y(), TwipsToPixels(w - 360), c->height());
 }
 
-// Enter presses the default button from wherever the focus is, as a dialog would.
+// Enter on a push button presses that button (each is an auto-default button); from anywhere
+// else it reaches the window, which presses the default button.
 void MainWindow::keyPressEvent(QKeyEvent* event) {
   if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && cmdGo->isEnabled()) {
     cmdGo->click();

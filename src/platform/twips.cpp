@@ -1,6 +1,8 @@
 #include "platform/twips.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QWidget>
 
@@ -44,6 +46,20 @@ QRect FrameTwips(const QWidget* window) {
           PixelsToTwips(f.height())};
 }
 
+namespace {
+
+// Qt holds back the resize event of a hidden window until it is shown; the program's rules for
+// its size (the main window's width rule) must see the new size as soon as it is set, as on the
+// platform the program was made for, so the event is raised at once.
+void RaiseHeldBackResize(QWidget* window, const QSize& old) {
+  if (!window->testAttribute(Qt::WA_PendingResizeEvent)) return;
+  window->setAttribute(Qt::WA_PendingResizeEvent, false);
+  QResizeEvent event(window->size(), old);
+  QCoreApplication::sendEvent(window, &event);
+}
+
+}  // namespace
+
 // move() places the outer frame; resize() sizes the inside, so the frame's own extent is taken
 // off first.
 void SetFrameTop(QWidget* window, int twips) {
@@ -56,12 +72,16 @@ void SetFrameLeft(QWidget* window, int twips) {
 
 void SetFrameWidth(QWidget* window, int twips) {
   const int frame = window->frameGeometry().width() - window->width();
+  const QSize old = window->size();
   window->resize(std::max(1, TwipsToPixels(twips) - frame), window->height());
+  RaiseHeldBackResize(window, old);
 }
 
 void SetFrameHeight(QWidget* window, int twips) {
   const int frame = window->frameGeometry().height() - window->height();
+  const QSize old = window->size();
   window->resize(window->width(), std::max(1, TwipsToPixels(twips) - frame));
+  RaiseHeldBackResize(window, old);
 }
 
 }  // namespace lanvik::platform

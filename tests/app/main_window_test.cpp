@@ -17,6 +17,9 @@ using platform::BoxState;
 using platform::PixelsToTwips;
 using platform::TwipsToPixels;
 
+// The inside is 2370 twips high; the offscreen platform draws a frame of 2 pixels around it.
+constexpr int kOuterHeight = 2370 + 60;
+
 class MainWindowTest : public test::AppTest {
  protected:
   QRect Frame() const { return platform::FrameTwips(window.get()); }
@@ -28,8 +31,8 @@ TEST_F(MainWindowTest, FirstStartWritesTheSettingsFile) {
   EXPECT_EQ(Ini(), "[COMMON]\nTOP=0\nLEFT=0\nWIDTH=4140\nOUTFILE=\"" + d +
                        "/LVKTMP.TXT\"\nERRFILE=\"" + d + "/LVKERR.TXT\"\nEDITOR=\"NOTEPAD.EXE\"\n");
   EXPECT_EQ(globals.IniPath, Path("LANVIK.INI"));
-  EXPECT_EQ(Frame(), QRect(0, 0, 3990, 2775))
-      << "top-left, designed width, height 2770 in whole pixels";
+  EXPECT_EQ(Frame(), QRect(0, 0, 3990, kOuterHeight))
+      << "top-left, designed width; the inside 2370 high";
   EXPECT_EQ(w.cboExec->ListCount(), 0);
   EXPECT_EQ(w.windowTitle(), u"Lanvik 1.00");
   EXPECT_EQ(w.chkStdOut->toolTip(),
@@ -137,7 +140,7 @@ TEST_F(MainWindowTest, ControlsStandAtTheirPlaces) {
 struct GeometryCase {
   const char* name;
   QByteArray stored;  // the COMMON lines
-  QRect expected;     // top-left and width; the height is always 2770
+  QRect expected;     // top-left and width; the inside is always 2370 high
 };
 
 void PrintTo(const GeometryCase& c, std::ostream* os) {
@@ -152,16 +155,23 @@ TEST_P(RestoredGeometry, IsClampedToTheScreen) {
   Start();
   const QRect f = Frame();
   EXPECT_EQ(QRect(f.left(), f.top(), f.width(), 0), GetParam().expected);
-  EXPECT_EQ(f.height(), 2775);
+  EXPECT_EQ(f.height(), kOuterHeight);
 }
 
-// The screen is 15360 × 11520 twips; the window 2775 twips high in whole pixels.
+// The screen is 15360 × 11520 twips.
 const GeometryCase kGeometries[] = {
     {"AsStored", "TOP= 1500\nLEFT= 3000\nWIDTH= 6000\n", {3000, 1500, 6000, 0}},
-    {"TopBelowTheScreenMovesUp", "TOP=20000\nLEFT=0\nWIDTH=6000\n", {0, 11520 - 2775, 6000, 0}},
+    {"TopBelowTheScreenMovesUp",
+     "TOP=20000\nLEFT=0\nWIDTH=6000\n",
+     {0, 8745, 6000, 0}},  // 11520 - 2770, in whole pixels
     {"NegativeBecomesZero", "TOP=-450\nLEFT=-900\nWIDTH=6000\n", {0, 0, 6000, 0}},
     {"RightOfTheScreenMovesLeft", "TOP=0\nLEFT=15000\nWIDTH=6000\n", {15360 - 6000, 0, 6000, 0}},
     {"ZeroWidthBecomesTheMinimum", "TOP=0\nLEFT=0\nWIDTH=0\n", {0, 0, 3900, 0}},
+    // The clamp sees the width after the width rule, and never puts the left edge below 0.
+    {"FarRightWithZeroWidthStaysOnTheScreen",
+     "TOP=0\nLEFT=19000\nWIDTH=0\n",
+     {15360 - 3900, 0, 3900, 0}},
+    {"WiderThanTheScreenStartsAtItsLeftEdge", "TOP=0\nLEFT=3000\nWIDTH=40000\n", {0, 0, 40005, 0}},
     {"MissingWidthBecomesTheMinimum", "TOP=150\nLEFT=150\n", {150, 150, 3900, 0}},
     {"TextThatIsNoNumberIsZero", "TOP=abc\nLEFT=x1\nWIDTH=x5000\n", {0, 0, 3900, 0}},
     {"QuotesAreStrippedOnRead", "TOP=\"150\"\nLEFT=0\nWIDTH=\"4995\"\n", {0, 150, 4995, 0}},
@@ -190,7 +200,7 @@ TEST_F(MainWindowTest, OnlyTheWidthCanChange) {
   platform::SetFrameWidth(&w, 6000);
   platform::SetFrameHeight(&w, 5000);
   EXPECT_EQ(Frame().width(), 6000);
-  EXPECT_EQ(Frame().height(), 2775);
+  EXPECT_EQ(Frame().height(), kOuterHeight);
   EXPECT_EQ(w.cmdQuit->x(), TwipsToPixels(6000 - 1080));
   EXPECT_EQ(w.cmdSet->x(), TwipsToPixels(6000 - 2030));
   EXPECT_EQ(w.cmdGo->x(), TwipsToPixels(6000 - 2980));
@@ -258,6 +268,48 @@ TEST_F(MainWindowTest, EnterAndTheAccessKeyPressTheRunButton) {
   EXPECT_EQ(ReadBytes(log), "typed\ntyped\ntyped\n") << "Alt+G";
   EXPECT_EQ(w.cboOption->text(), u"typed") << "Enter leaves the option text as it is";
 }
+
+struct FocusedButtonCase {
+  const char* name;
+  QPushButton* MainWindow::*button;
+  Qt::Key key;
+};
+
+void PrintTo(const FocusedButtonCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const FocusedButtonCase kFocusedButtons[] = {
+    {"EnterOnQuit", &MainWindow::cmdQuit, Qt::Key_Return},
+    {"EnterOnSettings", &MainWindow::cmdSet, Qt::Key_Return},
+    {"KeypadEnterOnAdd", &MainWindow::cmdExec, Qt::Key_Enter},
+    {"EnterOnModify", &MainWindow::cmdModify, Qt::Key_Return},
+    {"EnterOnBrowse", &MainWindow::cmdOption, Qt::Key_Return},
+    {"SpaceOnQuit", &MainWindow::cmdQuit, Qt::Key_Space},
+    {"SpaceOnSettings", &MainWindow::cmdSet, Qt::Key_Space},
+};
+
+class FocusedButton : public MainWindowTest,
+                      public ::testing::WithParamInterface<FocusedButtonCase> {};
+
+// A keyboard user who tabs to a button and presses Enter (or Space) presses that button, and
+// does not run the selected program.
+TEST_P(FocusedButton, TakesEnterAndSpaceInsteadOfTheRunButton) {
+  const QString script =
+      lanvik::test::WriteScript(dir.path(), QStringLiteral("mark.sh"), "echo ran >> \"$0.log\"\n");
+  WriteBytes(Path("LANVIK.INI"), "[COMMON]\n00=\"" + script.toUtf8() + "\"\n");
+  MainWindow& w = Start();
+  QPushButton* button = w.*GetParam().button;
+  int clicks = 0;
+  QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+  button->setFocus();
+  QTest::keyClick(button, GetParam().key);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_FALSE(QFile::exists(script + QStringLiteral(".log"))) << "the program ran";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FocusedButton, ::testing::ValuesIn(kFocusedButtons),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindowTest, RunButtonRunsTheSelectedExecutableWithTheOptionText) {
   const QString script =
