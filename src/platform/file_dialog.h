@@ -4,13 +4,17 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
+class QFileDialog;
+class QFileInfo;
 class QWidget;
 
 namespace lanvik::platform {
 
 // The Windows open-file-name flags the program uses.
 inline constexpr long OFN_READONLY = 0x1;
+inline constexpr long OFN_OVERWRITEPROMPT = 0x2;
 inline constexpr long OFN_HIDEREADONLY = 0x4;
 inline constexpr long OFN_ALLOWMULTISELECT = 0x200;
 inline constexpr long OFN_PATHMUSTEXIST = 0x800;
@@ -18,15 +22,29 @@ inline constexpr long OFN_FILEMUSTEXIST = 0x1000;
 inline constexpr long OFN_NOLONGNAMES = 0x40000;
 inline constexpr long OFN_EXPLORER = 0x80000;
 
+// One filter of a file dialog: its caption as the program shows it, and its patterns.
+struct NameFilter {
+  QString caption;       // "実行ファイル(*.exe;*.com)"
+  QStringList patterns;  // as Windows reads them: "*.exe", and "*.*" for every name
+  bool operator==(const NameFilter&) const = default;
+};
+
+// Whether the dialog shows a file under the filter. Folders always show, so that the user can
+// walk into them. A name shows when it matches a pattern as on Windows ("*.*" matches every
+// name, with a dot or without; letter case does not count). A filter of Windows programs
+// (*.exe, *.com, *.bat, *.pif) shows, on Linux, the files this user may execute too.
+[[nodiscard]] bool Shows(const NameFilter& filter, const QFileInfo& file);
+
 // One showing of a file dialog, as plain data.
 struct FileDialogRequest {
   enum class Kind { Open, Save };
   Kind kind = Kind::Open;
-  QStringList nameFilters;  // Qt's form: "description (*.a *.b)"
+  std::vector<NameFilter> filters;
   QString initDir;
   QString fileName;  // preset
   bool multiple = false;
   bool mustExist = false;
+  bool confirmOverwrite = false;  // a save dialog asks before replacing a file
 };
 
 // Shows file dialogs: the chosen files' full paths, or nothing when the user cancelled.
@@ -65,7 +83,10 @@ class CommonDialog {
   FileDialogs& dialogs_;
 };
 
-// "description|*.a;*.b|…" in Qt's form.
-[[nodiscard]] QStringList NameFilters(const QString& filter);
+// "description|*.a;*.b|…" as filters.
+[[nodiscard]] std::vector<NameFilter> NameFilters(const QString& filter);
+
+// Sets up a Qt file dialog for a request (Qt's own dialog, whose view can be filtered).
+void SetUpDialog(QFileDialog& dialog, const FileDialogRequest& request);
 
 }  // namespace lanvik::platform

@@ -118,8 +118,8 @@ TEST_F(Dialogs, BrowsingWithLfnAppendsQuotedPathsAndMovesThePicker) {
   w.cmdExec->click();
   ASSERT_EQ(fileDialogs.requests.size(), 2u);
   EXPECT_EQ(fileDialogs.requests[0].initDir, u"/bin/") << "handed over by the selection";
-  EXPECT_EQ(fileDialogs.requests[0].nameFilters.value(0),
-            S("実行ファイル(*.exe;*.com;*.bat;*.pif) (*.exe *.com *.bat *.pif)"));
+  EXPECT_EQ(fileDialogs.requests[0].filters.at(0).caption,
+            S("実行ファイル(*.exe;*.com;*.bat;*.pif)"));
   EXPECT_FALSE(fileDialogs.requests[0].multiple);
   EXPECT_EQ(fileDialogs.requests[1].initDir, u"/opt/my tools/");
 }
@@ -214,7 +214,8 @@ TEST_P(OptionPicker, AppendsThePickAndRemembersItsFolder) {
   EXPECT_EQ(fileDialogs.requests[0].initDir, u"/start/");
   EXPECT_TRUE(fileDialogs.requests[0].multiple);
   EXPECT_EQ(fileDialogs.requests[0].mustExist, c.lfn != BoxState::Unchecked);
-  EXPECT_EQ(fileDialogs.requests[0].nameFilters, QStringList{S("すべてのファイル(*.*) (*.*)")});
+  EXPECT_EQ(fileDialogs.requests[0].filters,
+            (std::vector<platform::NameFilter>{{S("すべてのファイル(*.*)"), {S("*.*")}}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, OptionPicker, ::testing::ValuesIn(kPicks),
@@ -356,8 +357,7 @@ TEST_F(Dialogs, BrowseButtonsOpenInTheFieldsFolderAndCopyTheAnswerBack) {
   EXPECT_EQ(fileDialogs.requests[2].kind, Kind::Open);
   EXPECT_EQ(fileDialogs.requests[2].fileName, u"NOTEPAD.EXE");
   EXPECT_EQ(fileDialogs.requests[2].initDir, u"/");
-  EXPECT_EQ(fileDialogs.requests[2].nameFilters.value(0),
-            S("実行ファイル(*.exe;*.com) (*.exe *.com)"));
+  EXPECT_EQ(fileDialogs.requests[2].filters.at(0).caption, S("実行ファイル(*.exe;*.com)"));
 }
 
 TEST_F(Dialogs, TheNextRunWritesIntoTheNewOutputFile) {

@@ -2,7 +2,18 @@
 #include "platform/file_dialog.h"
 #include "support/files.h"
 
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QSortFilterProxyModel>
+#include <QTemporaryDir>
+#include <QTest>
+
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace lanvik::platform {
 namespace {
@@ -78,8 +89,9 @@ TEST(CommonDialogControl, PropertiesReachTheDialogAndKeepTheirValues) {
   ASSERT_EQ(dialogs.requests.size(), 2u);
   const FileDialogRequest& first = dialogs.requests[0];
   EXPECT_EQ(first.kind, FileDialogRequest::Kind::Open);
-  EXPECT_EQ(first.nameFilters, (QStringList{S("実行ファイル(*.exe;*.com) (*.exe *.com)"),
-                                            S("すべてのファイル(*.*) (*.*)")}));
+  EXPECT_EQ(first.filters,
+            (std::vector<NameFilter>{{S("実行ファイル(*.exe;*.com)"), {S("*.exe"), S("*.com")}},
+                                     {S("すべてのファイル(*.*)"), {S("*.*")}}}));
   EXPECT_EQ(first.initDir, S("/x/"));
   EXPECT_EQ(first.fileName, S("/x/old.exe"));
   EXPECT_TRUE(first.multiple);
@@ -97,8 +109,149 @@ TEST(CommonDialogControl, FlagsZeroIsOneFileThatNeedNotExist) {
   EXPECT_FALSE(dialog.ShowOpen());
   EXPECT_FALSE(dialogs.requests.at(0).multiple);
   EXPECT_FALSE(dialogs.requests.at(0).mustExist);
-  EXPECT_TRUE(dialogs.requests.at(0).nameFilters.isEmpty());
+  EXPECT_TRUE(dialogs.requests.at(0).filters.empty());
+  EXPECT_FALSE(dialogs.requests.at(0).confirmOverwrite) << "flags 0 ask no overwrite question";
 }
+
+// A folder as a Linux user has it: programs without an extension, files without a dot, a
+// Windows program, a folder.
+class Folder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"ls", "python3", "run.sh"}) Make(name, 0755);
+    for (const char* name : {"Makefile", "notes.txt", "SETUP.EXE"}) Make(name, 0644);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+  }
+  void Make(const char* name, QFile::Permissions::Int mode) {
+    const QString path = dir.filePath(S(name));
+    test::WriteBytes(path, "x\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+  }
+  // The names a filter shows, sorted.
+  QStringList Shown(const NameFilter& filter) const {
+    QStringList names;
+    for (const QFileInfo& f :
+         QDir(dir.path()).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot))
+      if (Shows(filter, f)) names << f.fileName();
+    names.sort();
+    return names;
+  }
+  QTemporaryDir dir;
+};
+
+struct ShownCase {
+  const char* name;
+  const char* filter;  // the program's own filter text
+  QStringList shown;
+};
+
+void PrintTo(const ShownCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const ShownCase kShown[] = {
+    {"AllFilesIsEveryName",
+     "すべてのファイル(*.*)|*.*",
+     {S("Makefile"), S("SETUP.EXE"), S("ls"), S("notes.txt"), S("python3"), S("run.sh"), S("sub")}},
+    {"ProgramsAreWhatTheUserMayRunAndWindowsPrograms",
+     "実行ファイル(*.exe;*.com;*.bat;*.pif)|*.exe;*.com;*.bat;*.pif",
+     {S("SETUP.EXE"), S("ls"), S("python3"), S("run.sh"), S("sub")}},
+    {"TheEditorsProgramsToo",
+     "実行ファイル(*.exe;*.com)|*.exe;*.com",
+     {S("SETUP.EXE"), S("ls"), S("python3"), S("run.sh"), S("sub")}},
+    {"OtherPatternsAreNamesOnly", "テキスト(*.txt)|*.txt", {S("notes.txt"), S("sub")}},
+};
+
+class FilterShows : public Folder, public ::testing::WithParamInterface<ShownCase> {};
+
+TEST_P(FilterShows, WhatTheUserMeansByIt) {
+  EXPECT_EQ(Shown(NameFilters(S(GetParam().filter)).at(0)), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FilterShows, ::testing::ValuesIn(kShown),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Qt's dialog itself, set up as a showing sets it up: the captions as they are, the view
+// filtered by the selected filter, no overwrite question, and a preset that is no file ignored.
+class RealDialog : public Folder {
+ protected:
+  // The names the dialog's view lists in the folder, sorted.
+  QStringList Listed(QFileDialog& dialog) {
+    auto* proxy = dialog.proxyModel();
+    auto* model = qobject_cast<QFileSystemModel*>(proxy->sourceModel());
+    const QModelIndex folder = model->index(dir.path());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount(folder) == 7; }, 5000));
+    const QModelIndex shown = proxy->mapFromSource(folder);
+    QStringList names;
+    for (int i = 0; i < proxy->rowCount(shown); ++i)
+      names << proxy->index(i, 0, shown).data().toString();
+    names.sort();
+    return names;
+  }
+  FileDialogRequest Request(const char* filter) const {
+    FileDialogRequest r;
+    r.filters = NameFilters(S(filter));
+    r.initDir = dir.path();
+    return r;
+  }
+};
+
+TEST_F(RealDialog, ShowsTheCaptionsAndFiltersTheView) {
+  QFileDialog dialog;
+  SetUpDialog(dialog, Request("実行ファイル(*.exe;*.com)|*.exe;*.com|すべてのファイル(*.*)|*.*"));
+  auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+  ASSERT_NE(types, nullptr);
+  EXPECT_EQ(types->itemText(0), S("実行ファイル(*.exe;*.com)"));
+  EXPECT_EQ(types->itemText(1), S("すべてのファイル(*.*)"));
+  EXPECT_EQ(Listed(dialog),
+            (QStringList{S("SETUP.EXE"), S("ls"), S("python3"), S("run.sh"), S("sub")}));
+  types->setCurrentIndex(1);
+  emit types->activated(1);  // as the user's choice
+  EXPECT_EQ(Listed(dialog).size(), 7);
+}
+
+TEST_F(RealDialog, SaveWithFlagsZeroAsksNoOverwriteQuestion) {
+  FileDialogRequest r = Request("すべてのファイル(*.*)|*.*");
+  r.kind = FileDialogRequest::Kind::Save;
+  QFileDialog dialog;
+  SetUpDialog(dialog, r);
+  EXPECT_TRUE(dialog.testOption(QFileDialog::DontConfirmOverwrite));
+}
+
+struct PresetCase {
+  const char* name;
+  const char* preset;  // "%D" is the folder of files; the dialog's initial folder is "sub"
+  const char* folder;
+  const char* field;
+};
+
+void PrintTo(const PresetCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const PresetCase kPresets[] = {
+    {"OneExistingFileChoosesTheFolderAndTheName", "%D/notes.txt", "%D", "notes.txt"},
+    {"SeveralFilesAreNeitherShownNorFollowed", "%D notes.txt Makefile", "%D/sub", ""},
+    {"AFileNotThereIsIgnored", "%D/gone.txt", "%D/sub", ""},
+};
+
+class Preset : public RealDialog, public ::testing::WithParamInterface<PresetCase> {};
+
+TEST_P(Preset, DecidesOnlyWhenItIsOneExistingFile) {
+  const auto filled = [&](const char* s) { return S(s).replace(S("%D"), dir.path()); };
+  FileDialogRequest r = Request("すべてのファイル(*.*)|*.*");
+  r.initDir = dir.filePath(QStringLiteral("sub"));
+  r.fileName = filled(GetParam().preset);
+  QFileDialog dialog;
+  SetUpDialog(dialog, r);
+  EXPECT_EQ(dialog.directory().absolutePath(), filled(GetParam().folder));
+  auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->text(), S(GetParam().field));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Preset, ::testing::ValuesIn(kPresets),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace lanvik::platform
