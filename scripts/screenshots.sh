@@ -61,3 +61,28 @@ kill "$app"; wait "$app" 2>/dev/null || true
 
 QT_SCALE_FACTOR=2 "$work/lanvik" & app=$!
 shoot main-window-scale2 '^Lanvik '
+kill "$app"; wait "$app" 2>/dev/null || true
+
+# Under a window manager (openbox draws a frame and a title bar), with the frame.
+openbox >/dev/null 2>&1 & wm=$!
+sleep 1
+"$work/lanvik" & app=$!
+id=$(timeout 20 xdotool search --sync --onlyvisible --name '^Lanvik ' | head -n 1)
+sleep 0.7
+import -frame -window "$id" docs/main-window-openbox.png
+echo "docs/main-window-openbox.png"
+kill "$app" "$wm"; wait "$app" "$wm" 2>/dev/null || true
+
+# Under a headless Weston, where the window draws its own decorations.
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
+weston --backend=headless-backend.so --use-pixman --debug --width=640 --height=400 \
+  --socket=lanvik-shots >/dev/null 2>&1 & weston=$!
+trap 'kill "${app:-}" "$xvfb" "$weston" 2>/dev/null || true; rm -rf "$work"' EXIT
+for _ in $(seq 50); do [ -S "$XDG_RUNTIME_DIR/lanvik-shots" ] && break; sleep 0.1; done
+(cd "$work" && WAYLAND_DISPLAY=lanvik-shots QT_QPA_PLATFORM=wayland ./lanvik) & app=$!
+sleep 2
+(cd "$work" && WAYLAND_DISPLAY=lanvik-shots weston-screenshooter)
+shot=$(ls "$work"/wayland-screenshot-*.png | head -n 1)
+cp "$shot" docs/main-window-weston.png  # the whole small screen: the window and its decorations
+echo "docs/main-window-weston.png"

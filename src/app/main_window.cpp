@@ -79,6 +79,7 @@ void MainWindow::CreateControls() {
     Place(c, l, t, 855, 315);
     c->setToolTip(tip);
     c->setAutoDefault(true);  // Enter presses the focused button, as Space does
+    platform::KeepCaptionInside(c);
     return c;
   };
   const auto box = [&](const QString& caption, const QString& tip, int l, int w,

@@ -1,5 +1,6 @@
 #include "dialogs/add_exec_dialog.h"
 
+#include "platform/controls.h"
 #include "platform/modal.h"
 #include "platform/twips.h"
 #include "settings/settings.h"
@@ -27,6 +28,7 @@ AddExecDialog::AddExecDialog(AddExecState& state, const QString& caption, AddExe
   Place(cmdYes, 2400, 960, 855, 315);
   cmdNo = new QPushButton(texts::kCmdNo, this);
   Place(cmdNo, 3360, 960, 855, 315);
+  for (QPushButton* b : {cmdSelExe, cmdYes, cmdNo}) platform::KeepCaptionInside(b);
   setTabOrder(cmdSelExe, txtExec);
   setTabOrder(txtExec, cmdYes);
   setTabOrder(cmdYes, cmdNo);

@@ -1,5 +1,6 @@
 #include "dialogs/settings_dialog.h"
 
+#include "platform/controls.h"
 #include "platform/modal.h"
 #include "platform/os.h"
 #include "platform/twips.h"
@@ -34,6 +35,7 @@ SettingsDialog::SettingsDialog(Context context, QWidget* parent)
   const auto button = [&](const QString& caption, int left, int top) {
     auto* b = new QPushButton(caption, this);
     Place(b, left, top, 855, 315);
+    platform::KeepCaptionInside(b);
     return b;
   };
   lblTmp = label(texts::kLblTmp, 60, 1695);

@@ -1,5 +1,8 @@
 #include "platform/controls.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QSignalBlocker>
 
@@ -125,6 +128,40 @@ void EditCombo::Clear() {
 
 void EditCombo::SetListIndex(int index) {
   setCurrentIndex(index);
+}
+
+namespace {
+
+// The room a caption keeps on each side, in pixels at the screen's scale.
+constexpr int kCaptionMargin = 4;
+constexpr double kSmallestPoints = 6.0;
+
+void FitCaption(QPushButton* button) {
+  QFont font = QApplication::font(button);
+  QString caption = button->text();
+  caption.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(u'&').replace(u'\x01', u'&');
+  const double room = button->width() - 2.0 * kCaptionMargin;
+  while (QFontMetricsF(font).horizontalAdvance(caption) > room &&
+         font.pointSizeF() > kSmallestPoints)
+    font.setPointSizeF(font.pointSizeF() - 0.25);
+  if (font != button->font()) button->setFont(font);
+}
+
+// Fits the caption again whenever its button changes size.
+class CaptionFitter : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize) FitCaption(static_cast<QPushButton*>(watched));
+    return false;
+  }
+};
+
+}  // namespace
+
+void KeepCaptionInside(QPushButton* button) {
+  button->installEventFilter(new CaptionFitter(button));
+  FitCaption(button);
 }
 
 }  // namespace lanvik::platform

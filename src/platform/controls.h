@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPushButton>
 
 namespace lanvik::platform {
 
@@ -76,5 +77,10 @@ class EditCombo : public QComboBox, public ListControl {
  private:
   void InsertItems(int index, const QStringList& items);
 };
+
+// Keeps a push button's caption inside it whatever its size and the screen's scale: captions
+// with full-width characters, such as "追加（&A）", are wider than the room the style leaves in
+// a button of 840 twips, so the caption's font is made as much smaller as it must be.
+void KeepCaptionInside(QPushButton* button);
 
 }  // namespace lanvik::platform

@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetricsF>
+#include <QPushButton>
 
 #include <unistd.h>
 
@@ -43,6 +45,26 @@ class Dialogs : public test::AppTest {
     return items;
   }
 };
+
+// Every caption stands inside its button with a few pixels to spare on each side, the
+// full-width parentheses of "追加（&A）" and "中止（&N）" included.
+void ExpectCaptionsInside(const QWidget& window) {
+  for (const QPushButton* b : window.findChildren<QPushButton*>()) {
+    const QString caption = QString(b->text()).remove(u'&');
+    EXPECT_LE(QFontMetricsF(b->font()).horizontalAdvance(caption), b->width() - 6.0)
+        << caption.toStdString();
+  }
+}
+
+TEST_F(Dialogs, EveryCaptionStandsInsideItsButton) {
+  MainWindow& w = StartWithTwo();
+  ExpectCaptionsInside(w);
+  Then<AddExecDialog>([&](AddExecDialog& d) { ExpectCaptionsInside(d); });
+  w.cmdExec->click();
+  Then<SettingsDialog>([&](SettingsDialog& d) { ExpectCaptionsInside(d); });
+  w.cmdSet->click();
+  EXPECT_EQ(modal.runs, 2);
+}
 
 TEST_F(Dialogs, AddOpensEmptyBelowAndRightOfTheMainWindow) {
   MainWindow& w = StartWithTwo();

@@ -195,6 +195,17 @@ TEST_F(MainWindowTest, ListsTheStoredExecutablesInKeyOrder) {
   EXPECT_EQ(w.cboExec->toolTip(), u"first");
 }
 
+// The height counts a frame of 400 twips: the inside is the designed 2370 twips whatever frame
+// the desktop draws, so the bottom row of buttons is never cut off.
+TEST_F(MainWindowTest, TheInsideIsTheDesignedHeightAndHoldsEveryControl) {
+  MainWindow& w = Start();
+  EXPECT_EQ(w.height(), TwipsToPixels(2370));
+  for (const QWidget* c : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (c->isWindow()) continue;
+    EXPECT_LE(c->geometry().bottom(), w.height()) << c->metaObject()->className();
+  }
+}
+
 TEST_F(MainWindowTest, OnlyTheWidthCanChange) {
   MainWindow& w = Start();
   platform::SetFrameWidth(&w, 6000);
