@@ -12,14 +12,12 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 echo "No display: starting Lanvik on a virtual display to take a screenshot."
-display=":$((100 + RANDOM % 800))"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill "${app:-}" "$xvfb" 2>/dev/null || true' EXIT
-for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
-DISPLAY="$display" build/lanvik &
+source scripts/xvfb.sh
+start_xvfb
+trap 'kill "${app:-}" "$XVFB_PID" 2>/dev/null || true' EXIT
+build/lanvik &
 app=$!
-window=$(DISPLAY="$display" timeout 20 xdotool search --sync --onlyvisible --name '^Lanvik ' | head -n 1)
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Lanvik ' | head -n 1)
 sleep 1  # let the first paint finish
-DISPLAY="$display" import -window "$window" build/lanvik.png
+import -window "$window" build/lanvik.png
 echo "Screenshot: build/lanvik.png"

@@ -6,16 +6,15 @@ set -euo pipefail
 binary=$1
 here=$PWD
 work=$(mktemp -d)
-display=":$((200 + RANDOM % 600))"
 app=""
 cleanup() {
   [ -n "$app" ] && kill "$app" 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
+  kill "${XVFB_PID:-}" 2>/dev/null || true
   rm -rf "$work"
 }
 failed() {
   echo "FAIL: $*"
-  import -display "$display" -window root "$here/e2e-failure.png" 2>/dev/null &&
+  import -window root "$here/e2e-failure.png" 2>/dev/null &&
     echo "screenshot: $here/e2e-failure.png"
   exit 1
 }
@@ -30,11 +29,9 @@ within() {
   failed "$what"
 }
 
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
 trap cleanup EXIT
-export DISPLAY=$display
-within "Xvfb did not start" xdpyinfo
+source "$(dirname "$0")/../../scripts/xvfb.sh"
+start_xvfb
 # The settings file lives next to the program, so the program goes into its own folder.
 cp "$binary" "$work/lanvik"
 printf '#!/bin/sh\necho "hello $*"\n' > "$work/hello.sh"

@@ -36,12 +36,10 @@ ends_soon() {
 }
 
 # X11: a run first (Enter runs /bin/true), then the server is killed.
-display=":$((200 + RANDOM % 600))"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
+source "$(dirname "$0")/../../scripts/xvfb.sh"
+start_xvfb
+xvfb=$XVFB_PID
 pids+=("$xvfb")
-export DISPLAY=$display
-within "Xvfb did not start" xdpyinfo
 QT_QPA_PLATFORM=xcb "$work/lanvik" >"$work/x11.log" 2>&1 &
 app=$!
 pids+=("$app")
