@@ -11,6 +11,7 @@ class BenchHost : public platform::Host {
   QString ProgramDir() const override { return dir_; }
   QSize ScreenSizeTwips() const override { return {28800, 16200}; }
   platform::Version ProgramVersion() const override { return {1, 0, 0}; }
+  bool PlacesWindows() const override { return true; }
   void End() override {}
 
  private:

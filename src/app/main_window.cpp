@@ -5,6 +5,7 @@
 #include "platform/constants.h"
 #include "platform/twips.h"
 #include "settings/keys.h"
+#include "settings/places.h"
 #include "text/command_text.h"
 #include "texts.h"
 
@@ -135,7 +136,10 @@ void MainWindow::CreateControls() {
 }
 
 void MainWindow::Load() {
-  globals_.IniPath = settings::InProgramDir(services_.host.ProgramDir(), settings::kIniFileName);
+  const settings::Places places =
+      settings::ChoosePlaces(services_.host.ProgramDir(), services_.settingsFile);
+  globals_.IniPath = places.iniPath;
+  resultDir_ = places.resultDir;
   settings_ = settings::Settings(globals_.IniPath, &writeFailures_);
   setFixedHeight(TwipsToPixels(kClientHeight));
   setWindowTitle(texts::kCaptionPrefix + VersionText(services_.host.ProgramVersion()));
@@ -146,13 +150,13 @@ void MainWindow::Load() {
     // be written no more: the user hears it now rather than at the first lost setting.
     if (settings_.Unreadable()) writeFailures_.Failed(globals_.IniPath);
     RestoreGeometry();
-    outPath = settings_.ReadOutFile(services_.host.ProgramDir());
-    errPath = settings_.ReadErrFile(services_.host.ProgramDir());
+    outPath = settings_.ReadOutFile(resultDir_);
+    errPath = settings_.ReadErrFile(resultDir_);
     editor = settings_.ReadEditor();
   } else {
     move(0, 0);
-    outPath = settings::DefaultOutFile(services_.host.ProgramDir());
-    errPath = settings::DefaultErrFile(services_.host.ProgramDir());
+    outPath = settings::DefaultOutFile(resultDir_);
+    errPath = settings::DefaultErrFile(resultDir_);
     editor = settings::kDefaultEditor.toString();
     // The first start's values, in this order, as one write.
     const QString common = settings::kCommon.toString();
@@ -288,10 +292,15 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::cmdQuit_Click() {
   const QRect f = platform::FrameTwips(this);
   const QString common = settings::kCommon.toString();
-  // One write: the file never holds a new top with an old left.
-  settings_.WriteBareAll({{common, key::kTop.toString(), GeometryText(f.top())},
-                          {common, key::kLeft.toString(), GeometryText(f.left())},
-                          {common, key::kWidth.toString(), GeometryText(f.width())}});
+  // One write: the file never holds a new top with an old left. Where the platform cannot
+  // tell where the window stands, the stored place is kept as it is.
+  std::vector<settings::Settings::Entry> geometry;
+  if (services_.host.PlacesWindows()) {
+    geometry.push_back({common, key::kTop.toString(), GeometryText(f.top())});
+    geometry.push_back({common, key::kLeft.toString(), GeometryText(f.left())});
+  }
+  geometry.push_back({common, key::kWidth.toString(), GeometryText(f.width())});
+  settings_.WriteBareAll(geometry);
   services_.host.End();
 }
 
@@ -406,7 +415,7 @@ void MainWindow::cmdModify_Click() {
 
 void MainWindow::cmdSet_Click() {
   dialogs::SettingsDialog dialog(
-      {settings_, services_.host.ProgramDir(), services_.fileDialogs, services_.ui, DialogPlace(),
+      {settings_, resultDir_, services_.fileDialogs, services_.ui, DialogPlace(),
        [this](const dialogs::ResultSettings& r) {
          SetResultToolTips(r.outFile, r.errFile, r.editor);
        }},
@@ -458,7 +467,7 @@ launch::RunRequest MainWindow::CurrentRun() const {
 
 void MainWindow::cmdGo_Click() {
   const launch::RunRequest request = CurrentRun();
-  launch::RunServices run{settings_, services_.os, services_.ui, services_.host.ProgramDir(),
+  launch::RunServices run{settings_, services_.os, services_.ui, resultDir_,
                           services_.runTimeLimit};
   const launch::RunOutcome outcome = launch::RunCommand(request, run);
   if (!outcome.launched) return;

@@ -30,6 +30,7 @@ struct Services {
   platform::FileDialogs& fileDialogs;
   platform::ModalRunner& modal;
   std::chrono::milliseconds runTimeLimit = platform::kRunTimeLimit;
+  QString settingsFile = {};  // named on the command line; empty: the usual place
 };
 
 // The main window: the executable list, the flags, the option text and the buttons.
@@ -104,6 +105,7 @@ class MainWindow : public QWidget {
   Services services_;
   settings::WriteFailureNotice writeFailures_;
   settings::Settings settings_;
+  QString resultDir_;  // the folder of the default result files
   // What the window last read or stored of its two lists.
   settings::StoredList storedExecutables_ = settings::StoredList::Executables();
   settings::StoredList storedOptions_ = settings::StoredList::Options();

@@ -1,23 +1,110 @@
 #include "app/start.h"
 
 #include "app/main_window.h"
+#include "platform/desktop_os.h"
 #include "platform/file_dialog.h"
 #include "platform/host.h"
 #include "platform/modal.h"
-#include "platform/os.h"
 #include "platform/qt_ui.h"
 #include "settings/globals.h"
+#include "texts.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
 namespace lanvik::app {
+namespace {
+
+// The desktop entry's name: docks and task bars match the window to the menu entry by it.
+constexpr char16_t kDesktopFileName[] = u"org.lanvik.Lanvik";
+
+void Print(std::FILE* to, const QString& text) {
+  std::fputs(text.toLocal8Bit().constData(), to);
+  std::fflush(to);
+}
+
+// What the command line asks for before any window: a settings file, or help, or the version.
+struct CommandLine {
+  QString settingsFile;
+  std::optional<int> exitNow;  // the program ends at once with this status
+};
+
+CommandLine ParseCommandLine(int argc, char** argv, const platform::Version& version) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  QCommandLineParser parser;
+  parser.setApplicationDescription(texts::kAppDescription);
+  const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, texts::kOptionHelp);
+  const QCommandLineOption shown({QStringLiteral("v"), QStringLiteral("version")},
+                                 texts::kOptionVersion);
+  const QCommandLineOption settings(QStringLiteral("settings"), texts::kOptionSettings,
+                                    QStringLiteral("FILE"));
+  parser.addOptions({help, shown, settings});
+  CommandLine line;
+  if (!parser.parse(arguments)) {
+    Print(stderr, QStringLiteral("lanvik: ") + parser.errorText() + u'\n');
+    line.exitNow = 2;
+  } else if (parser.isSet(help)) {
+    // Without an application yet, Qt does not know the program's name.
+    Print(stdout,
+          parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("lanvik")));
+    line.exitNow = 0;
+  } else if (parser.isSet(shown)) {
+    Print(stdout, QStringLiteral("lanvik %1.%2.%3\n")
+                      .arg(version.major)
+                      .arg(version.minor)
+                      .arg(version.revision));
+    line.exitNow = 0;
+  } else {
+    line.settingsFile = parser.value(settings);
+  }
+  return line;
+}
+
+// Qt ends the program with abort() when it reaches no display, after several lines of its own.
+// While the application starts, its messages are held back: a fatal one becomes one line of
+// ours and exit status 1; otherwise they go out as they would have.
+struct HeldMessage {
+  QtMsgType type;
+  QString text;
+};
+std::vector<HeldMessage> held;
+QtMessageHandler previousHandler = nullptr;
+
+void HoldWhileStarting(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (type == QtFatalMsg) {
+    Print(stderr, texts::kNoDisplay + u'\n');
+    std::_Exit(1);
+  }
+  held.push_back({type, text});
+}
+
+void ReleaseHeldMessages() {
+  qInstallMessageHandler(previousHandler);
+  for (const HeldMessage& m : held) previousHandler(m.type, QMessageLogContext(), m.text);
+  held.clear();
+}
+
+}  // namespace
 
 int Start(int& argc, char** argv) {
+  platform::SystemHost host;
+  const CommandLine line = ParseCommandLine(argc, argv, host.ProgramVersion());
+  if (line.exitNow) return *line.exitNow;
+
+  QCoreApplication::setApplicationName(QStringLiteral("lanvik"));
+  QGuiApplication::setDesktopFileName(QString::fromUtf16(kDesktopFileName));
+  previousHandler = qInstallMessageHandler(HoldWhileStarting);
   QApplication application(argc, argv);
+  ReleaseHeldMessages();
   // Qt's own texts (file dialogs, standard buttons) in the user's language.
   QTranslator qtTexts;
   if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
@@ -31,12 +118,12 @@ int Start(int& argc, char** argv) {
   QApplication::setWindowIcon(icon);
 
   settings::Globals globals{QString(), settings::ListModes::Norm};
-  platform::SystemHost host;
-  platform::SystemOs os;
+  platform::DesktopOs os;
   platform::QtUi ui;
   platform::QtFileDialogs fileDialogs;
   platform::QtModalRunner modal;
-  MainWindow window(globals, Services{host, os, ui, fileDialogs, modal});
+  MainWindow window(globals, Services{host, os, ui, fileDialogs, modal, platform::kRunTimeLimit,
+                                      line.settingsFile});
   ui.setOwner(&window);
   fileDialogs.setOwner(&window);
   window.Load();

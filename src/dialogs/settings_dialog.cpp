@@ -58,8 +58,8 @@ SettingsDialog::SettingsDialog(Context context, QWidget* parent)
   platform::SetFrameTop(this, context_.placeTwips.y());
 
   const settings::Settings& s = context_.settings;
-  txtTmp->setText(s.ReadOutFile(context_.programDir));
-  txtErr->setText(s.ReadErrFile(context_.programDir));
+  txtTmp->setText(s.ReadOutFile(context_.resultDir));
+  txtErr->setText(s.ReadErrFile(context_.resultDir));
   txtEditor->setText(s.ReadEditor());
 
   connect(CmdTmp, &QPushButton::clicked, this,

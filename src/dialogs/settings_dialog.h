@@ -27,7 +27,7 @@ class SettingsDialog : public QDialog {
  public:
   struct Context {
     const settings::Settings& settings;
-    QString programDir;
+    QString resultDir;  // the folder of the default result files
     platform::FileDialogs& fileDialogs;
     platform::Ui& ui;
     QPoint placeTwips;                                  // top-left of the dialog

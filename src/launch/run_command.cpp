@@ -75,12 +75,12 @@ RunOutcome RunCommand(const RunRequest& request, RunServices& s) {
 
   ResultHandles handles{s.os};
   if (IsSet(request.stdOut)) {
-    outcome.outPath = s.settings.ReadOutFile(s.programDir);
+    outcome.outPath = s.settings.ReadOutFile(s.resultDir);
     if (!Redirect(s, platform::StdHandle::Output, outcome.outPath, handles.out, handles))
       return outcome;
   }
   if (IsSet(request.stdErr)) {
-    outcome.errPath = s.settings.ReadErrFile(s.programDir);
+    outcome.errPath = s.settings.ReadErrFile(s.resultDir);
     if (!Redirect(s, platform::StdHandle::Error, outcome.errPath, handles.err, handles))
       return outcome;
   }

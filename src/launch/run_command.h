@@ -37,7 +37,7 @@ struct RunServices {
   const settings::Settings& settings;
   platform::Os& os;
   platform::Ui& ui;
-  QString programDir;
+  QString resultDir;  // the folder of the default result files
   std::chrono::milliseconds timeLimit = platform::kRunTimeLimit;
 };
 

@@ -25,6 +25,10 @@ Version SystemHost::ProgramVersion() const {
   return {resources::kVersionMajor, resources::kVersionMinor, resources::kVersionRevision};
 }
 
+bool SystemHost::PlacesWindows() const {
+  return !QGuiApplication::platformName().startsWith(QStringLiteral("wayland"));
+}
+
 // Leaves the event loop without closing the windows first, so no close event runs.
 void SystemHost::End() {
   QCoreApplication::exit(0);

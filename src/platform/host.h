@@ -19,6 +19,8 @@ class Host {
   [[nodiscard]] virtual QString ProgramDir() const = 0;
   [[nodiscard]] virtual QSize ScreenSizeTwips() const = 0;
   [[nodiscard]] virtual Version ProgramVersion() const = 0;
+  // Whether the platform reports and sets where windows stand (Wayland does neither).
+  [[nodiscard]] virtual bool PlacesWindows() const = 0;
   // Ends the program at once: every window goes without further events.
   virtual void End() = 0;
 };
@@ -28,6 +30,7 @@ class SystemHost : public Host {
   QString ProgramDir() const override;
   QSize ScreenSizeTwips() const override;
   Version ProgramVersion() const override;
+  bool PlacesWindows() const override;
   void End() override;
 };
 

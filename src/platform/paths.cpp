@@ -1,5 +1,11 @@
 #include "platform/paths.h"
 
+#include "platform/codec.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +41,21 @@ std::optional<QByteArray> FollowLinks(QByteArray name) {
   }
   errno = ELOOP;
   return std::nullopt;
+}
+
+bool FolderIsWritable(const QString& folder) {
+  // As the kernel decides for this user, with the effective ids (a read-only mount counts).
+  return ::faccessat(AT_FDCWD, EncodePath(folder).constData(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+QString UserFolderPath(UserFolder which) {
+  const auto base = which == UserFolder::Config ? QStandardPaths::GenericConfigLocation
+                                                : QStandardPaths::GenericCacheLocation;
+  return QStandardPaths::writableLocation(base) + QStringLiteral("/lanvik");
+}
+
+bool MakeFolder(const QString& folder) {
+  return QDir().mkpath(folder);
 }
 
 }  // namespace lanvik::platform

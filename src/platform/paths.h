@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 #include <optional>
 
@@ -19,5 +20,15 @@ namespace lanvik::platform {
 // victim file written. That is the rule of the kernel's protected_symlinks, applied whatever the
 // system's setting. Nothing, with errno set, for such a link or links that go round in a loop.
 [[nodiscard]] std::optional<QByteArray> FollowLinks(QByteArray name);
+
+// Whether this user may create files in the folder.
+[[nodiscard]] bool FolderIsWritable(const QString& folder);
+
+// The user's own folders for the program, as the XDG base directories name them:
+// $XDG_CONFIG_HOME/lanvik (~/.config/lanvik) and $XDG_CACHE_HOME/lanvik (~/.cache/lanvik).
+enum class UserFolder { Config, Cache };
+[[nodiscard]] QString UserFolderPath(UserFolder which);
+// Makes a folder and the folders above it; whether it is there afterwards.
+bool MakeFolder(const QString& folder);
 
 }  // namespace lanvik::platform

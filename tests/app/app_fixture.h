@@ -7,6 +7,7 @@
 #include "support/recording_ui.h"
 
 #include <QDialog>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -22,11 +23,13 @@ class FakeHost : public platform::Host {
   QString ProgramDir() const override { return dir; }
   QSize ScreenSizeTwips() const override { return screen; }
   platform::Version ProgramVersion() const override { return version; }
+  bool PlacesWindows() const override { return placesWindows; }
   void End() override { ++ended; }
 
   QString dir;
   QSize screen{15360, 11520};  // 1024 × 768 pixels
   platform::Version version{1, 0, 0};
+  bool placesWindows = true;
   int ended = 0;
 };
 
@@ -61,10 +64,17 @@ class ScriptedModal : public platform::ModalRunner {
 
 class AppTest : public ::testing::Test {
  protected:
-  AppTest() { host.dir = dir.path(); }
+  AppTest() {
+    host.dir = dir.path();
+    // The user's own folders, where a Lanvik that cannot write its program folder keeps its
+    // files, are inside the test's folder too.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("cache"))));
+  }
 
   MainWindow& Start() {
-    window = std::make_unique<MainWindow>(globals, Services{host, os, ui, fileDialogs, modal});
+    window = std::make_unique<MainWindow>(
+        globals, Services{host, os, ui, fileDialogs, modal, platform::kRunTimeLimit, settingsFile});
     window->Load();
     return *window;
   }
@@ -91,6 +101,7 @@ class AppTest : public ::testing::Test {
   ScriptedModal modal;
   settings::Globals globals;
   std::unique_ptr<MainWindow> window;
+  QString settingsFile;  // as named on the command line
 };
 
 }  // namespace lanvik::app::test

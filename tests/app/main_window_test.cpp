@@ -249,6 +249,18 @@ TEST_F(MainWindowTest, QuitWithTheGeometryAsStoredWritesNothing) {
   EXPECT_EQ(inode(), was);
 }
 
+// Under Wayland the window's place can be neither read nor set: quit stores the width and
+// keeps the stored place.
+TEST_F(MainWindowTest, QuitWhereWindowsCannotBePlacedKeepsTheStoredPlace) {
+  host.placesWindows = false;
+  WriteBytes(Path("LANVIK.INI"), "[COMMON]\nTOP= 900\nLEFT= 1500\nWIDTH= 4500\n");
+  MainWindow& w = Start();
+  w.move(TwipsToPixels(3000), TwipsToPixels(3000));  // what such a platform would not report
+  platform::SetFrameWidth(&w, 6000);
+  w.cmdQuit->click();
+  EXPECT_EQ(Ini(), "[COMMON]\nTOP= 900\nLEFT= 1500\nWIDTH= 6000\n");
+}
+
 TEST_F(MainWindowTest, CloseBoxStoresNothing) {
   MainWindow& w = Start();
   const QByteArray before = Ini();
@@ -368,10 +380,9 @@ TEST_F(MainWindowTest, ARunShowsItsOutputAndMovesItsExecutableAndOptionToTheTop)
 }
 
 TEST_F(MainWindowTest, AFailedSettingsWriteIsReportedOncePerSession) {
-  host.dir = Path("no-such-folder");  // the settings file cannot be created there
+  settingsFile = Path("no-such-folder/LANVIK.INI");  // the file cannot be created there
   MainWindow& w = Start();
-  const QString message =
-      QStringLiteral("設定ファイルに書き込めません: ") + host.dir + QStringLiteral("/LANVIK.INI");
+  const QString message = QStringLiteral("設定ファイルに書き込めません: ") + settingsFile;
   EXPECT_EQ(ui.messages, std::vector{message}) << "six writes failed at the first start";
   w.cmdQuit->click();
   EXPECT_EQ(ui.messages.size(), 1u);

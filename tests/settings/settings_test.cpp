@@ -1,9 +1,12 @@
 #include "settings/settings.h"
+#include "settings/places.h"
 #include "support/files.h"
 
 #include <QTemporaryDir>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -124,6 +127,51 @@ TEST_F(SettingsFile, ValueStoredAsItWouldBeWrittenIsNotWrittenAgain) {
   EXPECT_EQ(test::ReadBytes(path), before);
   EXPECT_EQ(inode(), was);
 }
+
+struct PlacesCase {
+  const char* name;
+  const char* programDir;  // in the test's folder
+  const char* named;       // --settings, or empty
+  const char* iniPath;     // "%C" the user's config folder, "%K" the user's cache folder
+  const char* resultDir;
+};
+
+void PrintTo(const PlacesCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const PlacesCase kPlaces[] = {
+    {"BesideAProgramInAWritableFolder", "bin", "", "bin/LANVIK.INI", "bin"},
+    {"InTheUsersFoldersWhenTheProgramsFolderCannotBeWritten", "gone/bin", "",
+     "%C/lanvik/LANVIK.INI", "%K/lanvik"},
+    {"ANamedFileWithResultsBesideIt", "gone/bin", "etc/my.ini", "etc/my.ini", "etc"},
+    {"ANamedFileInAFolderNotThere", "bin", "gone/my.ini", "gone/my.ini", "%K/lanvik"},
+};
+
+class Place : public ::testing::TestWithParam<PlacesCase> {};
+
+// The settings file stays next to the program where it can (a portable Lanvik); otherwise it
+// goes to the user's XDG folders, which are made at once.
+TEST_P(Place, IsChosenAsTheUserExpects) {
+  QTemporaryDir dir;
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+  qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("cache"))));
+  for (const char* folder : {"bin", "etc"}) QDir(dir.path()).mkdir(QString::fromUtf8(folder));
+  const auto path = [&](const char* s) {
+    return dir.filePath(QString::fromUtf8(s))
+        .replace(dir.filePath(QStringLiteral("%C")), dir.filePath(QStringLiteral("config")))
+        .replace(dir.filePath(QStringLiteral("%K")), dir.filePath(QStringLiteral("cache")));
+  };
+  const PlacesCase& c = GetParam();
+  const Places places = ChoosePlaces(path(c.programDir), *c.named ? path(c.named) : QString());
+  EXPECT_EQ(places.iniPath, path(c.iniPath));
+  EXPECT_EQ(places.resultDir, path(c.resultDir));
+  EXPECT_TRUE(QFileInfo(places.resultDir).isDir());
+  EXPECT_TRUE(QFileInfo(places.iniPath).absoluteDir().exists() || *c.named);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Place, ::testing::ValuesIn(kPlaces),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsFile, SectionsDifferingOnlyInLetterCaseAreOne) {
   settings.WriteQuoted(u"/usr/bin/CC", key::kDos, u"1");

@@ -1,0 +1,78 @@
+#include "platform/desktop_os.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <poll.h>
+
+namespace lanvik::platform {
+namespace {
+
+// Drops the user's input while it is installed. (QEventLoop::ExcludeUserInputEvents would only
+// hold it back, to be replayed after the run: two clicks on the run button, two runs.)
+class InputDropper : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride:
+      case QEvent::Shortcut:
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+      case QEvent::TabletPress:
+      case QEvent::TabletRelease:
+      case QEvent::ContextMenu:
+      case QEvent::Drop:
+      case QEvent::Close:
+        return true;
+      default:
+        return QObject::eventFilter(watched, event);
+    }
+  }
+};
+
+bool HasEnded(Handle process) {
+  pollfd p{process, POLLIN, 0};
+  return ::poll(&p, 1, 0) > 0;
+}
+
+}  // namespace
+
+WaitResult DesktopOs::WaitForSingleObject(Handle process, std::chrono::milliseconds limit) {
+  if (process < 0) return WaitResult::Failed;
+  QCoreApplication* application = QCoreApplication::instance();
+  if (!application) return SystemOs::WaitForSingleObject(process, limit);
+  if (HasEnded(process)) return WaitResult::Ended;
+
+  QEventLoop loop;
+  WaitResult result = WaitResult::TimedOut;
+  // A pidfd becomes readable when its process ends.
+  QSocketNotifier ended(process, QSocketNotifier::Read);
+  QObject::connect(&ended, &QSocketNotifier::activated, &loop, [&] {
+    result = WaitResult::Ended;
+    loop.quit();
+  });
+  QTimer limitPassed;
+  limitPassed.setSingleShot(true);
+  limitPassed.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&limitPassed, &QTimer::timeout, &loop, &QEventLoop::quit);
+  InputDropper dropper;
+  application->installEventFilter(&dropper);
+  limitPassed.start(limit);
+  loop.exec();
+  application->removeEventFilter(&dropper);
+  // The loop also ends when the application is told to quit; the program may have ended since.
+  if (result == WaitResult::TimedOut && HasEnded(process)) result = WaitResult::Ended;
+  return result;
+}
+
+}  // namespace lanvik::platform
