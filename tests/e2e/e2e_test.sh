@@ -56,6 +56,10 @@ quit() {
 }
 
 start
+# Docks match the window to its menu entry by its class.
+wmclass=$(sed -n 's/^StartupWMClass=//p' "$(dirname "$0")/../../resources/desktop/org.lanvik.Lanvik.desktop.in")
+xprop -id "$window" WM_CLASS | grep -qF "\"$wmclass\"" ||
+  failed "the window's class is not the desktop entry's $wmclass: $(xprop -id "$window" WM_CLASS)"
 # 追加（&A）: the entry dialog opens empty; type the script's path and press 決定(&Y).
 xdotool key alt+a
 dialog=$(timeout 10 xdotool search --sync --onlyvisible --name '実行ファイルの選択' | head -n 1) ||

@@ -1,0 +1,72 @@
+// The wait of the desktop program, with a real program: the window stays alive while it runs,
+// and what the user does meanwhile is dropped.
+#include "platform/desktop_os.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+
+namespace lanvik::platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+class CountingButton : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+  int paints = 0;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    ++paints;
+    QPushButton::paintEvent(event);
+  }
+};
+
+TEST(DesktopWait, RepaintsDropsTheUsersInputAndEndsWithTheProgram) {
+  DesktopOs os;
+  CountingButton button(QStringLiteral("実行"));
+  button.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&button));
+  int clicks = 0;
+  QObject::connect(&button, &QPushButton::clicked, [&] { ++clicks; });
+
+  const Launched program = os.Launch({QStringLiteral("sleep 0.5")});
+  ASSERT_TRUE(program.ok());
+  const Handle process = os.OpenProcess(program.processId);
+  int paintsBefore = -1, paintsDuring = -1;
+  QTimer::singleShot(100, [&] {
+    paintsBefore = button.paints;
+    button.update();  // as when another window moved away from it
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QTest::keyClick(&button, Qt::Key_Space);
+  });
+  QTimer::singleShot(300, [&] { paintsDuring = button.paints; });
+  EXPECT_EQ(os.WaitForSingleObject(process, 20s), WaitResult::Ended);
+  EXPECT_GE(paintsBefore, 0) << "no event was handled during the wait";
+  EXPECT_GT(paintsDuring, paintsBefore) << "the window did not repaint during the wait";
+  QCoreApplication::processEvents();
+  EXPECT_EQ(clicks, 0) << "a click during the wait was kept for afterwards";
+  QTest::mouseClick(&button, Qt::LeftButton);
+  EXPECT_EQ(clicks, 1) << "the input goes through again after the wait";
+  EXPECT_TRUE(os.CloseHandle(process));
+}
+
+TEST(DesktopWait, TheLimitEndsTheWaitWhileTheProgramRuns) {
+  DesktopOs os;
+  const Launched program = os.Launch({QStringLiteral("sleep 5")});
+  ASSERT_TRUE(program.ok());
+  const Handle process = os.OpenProcess(program.processId);
+  EXPECT_EQ(os.WaitForSingleObject(process, 100ms), WaitResult::TimedOut);
+  EXPECT_TRUE(os.CloseHandle(process));
+  ::kill(program.processId, SIGKILL);
+}
+
+}  // namespace
+}  // namespace lanvik::platform
