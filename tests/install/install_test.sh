@@ -23,4 +23,28 @@ desktop-file-validate "$desktop" || fail "desktop entry does not validate"
 if command -v appstreamcli >/dev/null; then
   appstreamcli validate --no-net "$metainfo" >/dev/null || fail "AppStream metadata does not validate"
 fi
+# What software centres read: the binary, the launchable entry, a content rating, and the
+# desktop entry's categories.
+grep -qF '<binary>lanvik</binary>' "$metainfo" || fail "AppStream names no binary"
+grep -qF '<launchable type="desktop-id">org.lanvik.Lanvik.desktop</launchable>' "$metainfo" ||
+  fail "AppStream names no launchable desktop entry"
+grep -qF '<content_rating type="oars-1.1"' "$metainfo" || fail "AppStream has no content rating"
+for category in $(sed -n 's/^Categories=//p' "$desktop" | tr ';' ' '); do
+  grep -qF "<category>$category</category>" "$metainfo" || fail "AppStream lacks category $category"
+done
+[ "$(grep -c '<category>' "$metainfo")" -eq "$(sed -n 's/^Categories=//p' "$desktop" | tr ';' '\n' | grep -c .)" ] ||
+  fail "AppStream and the desktop entry have other categories"
+grep -q '^StartupWMClass=lanvik$' "$desktop" || fail "the desktop entry names no window class"
+[ -f "$prefix/share/man/man1/lanvik.1.gz" ] || fail "no man page"
+
+# The README's steps that put Lanvik in the menu work in a fresh home folder.
+home=$(mktemp -d)
+trap 'rm -rf "$prefix" "$home"' EXIT
+readme="$(dirname "$0")/../../README.md"
+steps=$(sed -n '/^## Installing it into a folder of your own/,/^## /p' "$readme" |
+  grep -E '^    (mkdir|ln|cp) ' | sed "s|~/opt/lanvik|$prefix|g")
+[ "$(wc -l <<<"$steps")" -ge 3 ] || fail "the README's menu steps were not found"
+HOME=$home bash -euo pipefail -c "$steps" || fail "the README's menu steps failed: $steps"
+[ -f "$home/.local/share/applications/org.lanvik.Lanvik.desktop" ] || fail "no menu entry"
+[ -f "$home/.local/share/icons/hicolor/48x48/apps/org.lanvik.Lanvik.png" ] || fail "no menu icon"
 echo "1 passed, 0 failed"

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a build folder and checks it: what it installs into /usr, what
+# it depends on, what lintian says; then the packaged program, started by a normal user, keeps
+# its settings and results in the XDG folders. Usage: package_test.sh BUILD-DIR
+set -euo pipefail
+build=$1
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+cpack -G DEB -B "$work" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1 ||
+  fail "cpack: $(cat "$work/cpack.log")"
+deb=$(ls "$work"/lanvik_*_*.deb 2>/dev/null | head -n 1)
+[ -n "$deb" ] || fail "no lanvik_<version>_<arch>.deb"
+[[ $(basename "$deb") =~ ^lanvik_[0-9]+\.[0-9]+\.[0-9]+_$(dpkg --print-architecture)\.deb$ ]] ||
+  fail "the package is named $(basename "$deb")"
+
+contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
+for f in ./usr/bin/lanvik ./usr/share/applications/org.lanvik.Lanvik.desktop \
+  ./usr/share/icons/hicolor/48x48/apps/org.lanvik.Lanvik.png \
+  ./usr/share/icons/hicolor/scalable/apps/org.lanvik.Lanvik.svg \
+  ./usr/share/metainfo/org.lanvik.Lanvik.metainfo.xml ./usr/share/man/man1/lanvik.1.gz \
+  ./usr/share/doc/lanvik/copyright; do
+  grep -qxF "$f" <<<"$contents" || fail "the package lacks $f"
+done
+depends=$(dpkg-deb -f "$deb" Depends)
+for d in 'fonts-ipafont-gothic | fonts-noto-cjk' xdg-utils qt6-wayland libqt6widgets6 libc6; do
+  grep -qF "$d" <<<"$depends" || fail "Depends lacks $d: $depends"
+done
+[ "$(dpkg-deb -f "$deb" Recommends)" = qt6-translations-l10n ] || fail "Recommends: $(dpkg-deb -f "$deb" Recommends)"
+errors=$(lintian --no-tag-display-limit "$deb" 2>&1 | grep '^E:' || true)
+[ -z "$errors" ] || fail "lintian: $errors"
+
+dpkg-deb -x "$deb" "$work/root"
+grep -qx 'Exec=/usr/bin/lanvik' "$work/root/usr/share/applications/org.lanvik.Lanvik.desktop" ||
+  fail "the desktop entry does not start /usr/bin/lanvik"
+bash "$here/xdg_test.sh" "$work/root/usr/bin/lanvik" >/dev/null || fail "the packaged program as a normal user"
+echo "1 passed, 0 failed"
