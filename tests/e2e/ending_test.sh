@@ -50,6 +50,23 @@ xdotool key Return
 within "the run stored no history" grep -q '^00=" "$' "$work/LANVIK.INI"
 kill -9 "$xvfb"
 ends_soon "$app" "the X server"
+
+# X11 again, while a run waits for a program that takes long: the wait keeps handling the
+# window's events, so it sees the server go too.
+printf '[COMMON]\n00="/bin/sleep"\n[/bin/sleep]\nDOS="0"\n00="30"\n' > "$work/LANVIK.INI"
+start_xvfb
+pids+=("$XVFB_PID")
+QT_QPA_PLATFORM=xcb "$work/lanvik" >"$work/x11-wait.log" 2>&1 &
+app=$!
+pids+=("$app")
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Lanvik ' | head -n 1) ||
+  fail "no main window under X11"
+xdotool windowfocus --sync "$window"
+xdotool key Return
+within "the run did not start" pgrep -f '^/bin/sleep 30$'
+kill -9 "$XVFB_PID"
+ends_soon "$app" "the X server, during a run,"
+pkill -f '^/bin/sleep 30$' || true
 unset DISPLAY
 
 # Wayland: the first start writes the settings file, then the compositor is killed.

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# The widget tests that show windows, once more as a native Wayland client of a headless
+# Weston started here. Left out: what Wayland does not offer (placing a window, reading its
+# place) and typing, which the headless compositor's seat, without a keyboard, cannot take.
+# Usage: wayland_test.sh APP-TEST PLATFORM-GUI-TEST
+set -euo pipefail
+app_test=$1
+gui_test=$2
+work=$(mktemp -d)
+weston=""
+trap '[ -n "$weston" ] && kill "$weston" 2>/dev/null; rm -rf "$work"' EXIT
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
+socket="lanvik-wayland-$$"
+weston --backend=headless-backend.so --socket="$socket" --idle-time=0 >"$work/weston.log" 2>&1 &
+weston=$!
+for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/$socket" ] && break; sleep 0.1; done
+[ -S "$XDG_RUNTIME_DIR/$socket" ] || { echo "FAIL: Weston did not start"; cat "$work/weston.log"; exit 1; }
+export WAYLAND_DISPLAY=$socket QT_QPA_PLATFORM=wayland
+unset DISPLAY
+
+"$app_test" --gtest_brief=1 --gtest_filter='Dialogs.*:SharedSettings.*:Table/*:MainWindowTest.TheInside*:MainWindowTest.QuitWhere*:MainWindowTest.Controls*:MainWindowTest.RunButton*:MainWindowTest.CloseBox*:-Table/RestoredGeometry.*:Dialogs.AddOpens*:Dialogs.SettingsShow*'
+"$gui_test" --gtest_brief=1 --gtest_filter='DesktopWait.*:RealDialog.*:Table/*:CheckBoxEvents.*:DropDownListEvents.*:EditComboEvents.APasted*:EditComboEvents.TextStays*'
