@@ -78,8 +78,8 @@ inline const QString kOptionHelp = QStringLiteral("使い方を表示する");
 inline const QString kOptionVersion = QStringLiteral("バージョンを表示する");
 inline const QString kOptionSettings =
     QStringLiteral("設定ファイル FILE を使う（ふだんはプログラムの隣か ~/.config/lanvik）");
-inline const QString kNoDisplay =
-    QStringLiteral("lanvik: ディスプレイに接続できません（DISPLAY か WAYLAND_DISPLAY を確かめてください）");
+inline const QString kNoDisplay = QStringLiteral(
+    "lanvik: ディスプレイに接続できません（DISPLAY か WAYLAND_DISPLAY を確かめてください）");
 
 // The first failed write of the settings file in a session: the file's path follows.
 inline const QString kCannotWriteSettings = QStringLiteral("設定ファイルに書き込めません: ");

@@ -18,6 +18,10 @@ for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/$socket" ] && break; sleep 0.1; d
 [ -S "$XDG_RUNTIME_DIR/$socket" ] || { echo "FAIL: Weston did not start"; cat "$work/weston.log"; exit 1; }
 export WAYLAND_DISPLAY=$socket QT_QPA_PLATFORM=wayland
 unset DISPLAY
+# Under the sanitizers, the Wayland client library and Qt's Wayland plugin keep allocations of
+# their own until the process ends; leaks of the program's code are looked for in the same tests
+# on the offscreen platform.
+[ -n "${ASAN_OPTIONS:-}" ] && export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"
 
 "$app_test" --gtest_brief=1 --gtest_filter='Dialogs.*:SharedSettings.*:Table/*:MainWindowTest.TheInside*:MainWindowTest.QuitWhere*:MainWindowTest.Controls*:MainWindowTest.RunButton*:MainWindowTest.CloseBox*:-Table/RestoredGeometry.*:Dialogs.AddOpens*:Dialogs.SettingsShow*'
 "$gui_test" --gtest_brief=1 --gtest_filter='DesktopWait.*:RealDialog.*:Table/*:CheckBoxEvents.*:DropDownListEvents.*:EditComboEvents.APasted*:EditComboEvents.TextStays*'
