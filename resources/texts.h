@@ -87,6 +87,12 @@ inline const QString kCannotWriteSettings = QStringLiteral("設定ファイル�
 // Messages of a run: the path comes first.
 inline const QString kCannotCreate = QStringLiteral("を作成できませんでした");
 inline const QString kHandleError = QStringLiteral("のエラーです");
+// How a run ended, in a desktop notification: the program's name, then the status or signal
+// and the seconds it ran.
+inline const QString kEndedWithStatus = QStringLiteral("%1: 終了コード %2（%3 秒）");
+inline const QString kEndedBySignal = QStringLiteral("%1: シグナル %2 で終了しました（%3 秒）");
+inline const QString kStillRunning = QStringLiteral("%1: %2 秒たっても終わっていません");
+
 // Result viewing: the editor command comes first.
 inline const QString kNotFound = QStringLiteral(" が見つかりません");
 

@@ -8,7 +8,8 @@ build=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-ipafont-gothic xdg-uti
 run=(xvfb xauth x11-utils xdotool imagemagick openbox weston qt6-wayland)
 bench=(libbenchmark-dev hyperfine time valgrind)
 test=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xauth x11-utils xdotool
-  imagemagick desktop-file-utils appstream weston qt6-wayland openbox dpkg-dev file lintian)
+  imagemagick desktop-file-utils appstream weston qt6-wayland openbox dpkg-dev file lintian
+  dbus-daemon dbus-bin)
 
 want=("${build[@]}")
 case "${1:-build}" in

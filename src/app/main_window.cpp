@@ -475,6 +475,7 @@ void MainWindow::cmdGo_Click() {
   launch::UpdateHistory(request, outcome,
                         {*cboExec, storedExecutables_, *cboOption, storedOptions_}, globals_,
                         settings_);
+  launch::NotifyHowItEnded(request, outcome, services_.ui);
 }
 
 }  // namespace lanvik::app

@@ -3,6 +3,8 @@
 #include "settings/keys.h"
 #include "texts.h"
 
+#include <QFileInfo>
+
 namespace lanvik::launch {
 namespace {
 
@@ -41,6 +43,25 @@ void ViewResults(const RunRequest& request, const RunOutcome& run, RunServices& 
   const QString editor = s.settings.ReadEditor();
   if (request.stdOut == BoxState::Checked) ShowOrDelete(run.outPath, editor, s);
   if (request.stdErr == BoxState::Checked) ShowOrDelete(run.errPath, editor, s);
+}
+
+void NotifyHowItEnded(const RunRequest& request, const RunOutcome& run, platform::Ui& ui) {
+  constexpr std::chrono::seconds kLongRun{10};
+  const QStringList words = platform::SplitCommandLine(request.execText).words;
+  const QString program = QFileInfo(words.value(0, request.execText)).fileName();
+  const QString seconds = QString::number(run.ran.count() / 1000.0, 'f', 1);
+  QString notice;
+  if (!run.end) {
+    notice = texts::kStillRunning.arg(program).arg(
+        std::chrono::duration_cast<std::chrono::seconds>(run.ran).count());
+  } else if (run.end->signalled) {
+    notice = texts::kEndedBySignal.arg(program).arg(run.end->code).arg(seconds);
+  } else if (run.end->code != 0 || run.ran > kLongRun) {
+    notice = texts::kEndedWithStatus.arg(program).arg(run.end->code).arg(seconds);
+  } else {
+    return;
+  }
+  ui.Notify(notice, CommandLineOf(request).commandLine);
 }
 
 void UpdateHistory(const RunRequest& request, const RunOutcome& run, const Histories& lists,

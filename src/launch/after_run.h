@@ -11,6 +11,11 @@ namespace lanvik::launch {
 // (the output file first), and each empty one is deleted.
 void ViewResults(const RunRequest& request, const RunOutcome& run, RunServices& services);
 
+// What the desktop hears of how the run ended: a program that did not end with status 0, or
+// was still running when the wait ended, or ran for more than 10 seconds; nothing for a run
+// that succeeds quickly.
+void NotifyHowItEnded(const RunRequest& request, const RunOutcome& run, platform::Ui& ui);
+
 // The two lists of the window and what it last read of them from the settings file.
 struct Histories {
   platform::ListControl& executables;

@@ -86,6 +86,7 @@ RunOutcome RunCommand(const RunRequest& request, RunServices& s) {
   }
 
   s.ui.SetMousePointer(platform::MousePointer::Hourglass);
+  const auto started = s.now();
   const platform::Launched launched = s.os.Launch(launch);
   if (!launched.ok()) {
     s.ui.ShowMessage(launched.error);
@@ -96,7 +97,9 @@ RunOutcome RunCommand(const RunRequest& request, RunServices& s) {
   const Handle process = s.os.OpenProcess(launched.processId);
   s.ui.DoEvents();
   // Whether the program ended or the limit passed (or it could not be opened), the run goes on.
-  (void)s.os.WaitForSingleObject(process, s.timeLimit);
+  outcome.waited = s.os.WaitForSingleObject(process, s.timeLimit);
+  outcome.ran = std::chrono::duration_cast<std::chrono::milliseconds>(s.now() - started);
+  if (outcome.waited == platform::WaitResult::Ended) outcome.end = s.os.HowItEnded(process);
   if (process != kInvalidHandle) (void)s.os.CloseHandle(process);
   s.ui.SetMousePointer(platform::MousePointer::Default);
   handles.Close();

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <chrono>
+#include <optional>
 
 namespace lanvik::launch {
 
@@ -30,6 +31,10 @@ struct RunOutcome {
   QString historyOption;  // the option text, or a single blank when it was empty
   QString outPath;        // set when STD was set
   QString errPath;        // set when ERR was set
+  // How the program ended, when it did before the wait ended; how long the wait took.
+  platform::WaitResult waited = platform::WaitResult::Failed;
+  std::optional<platform::ProcessEnd> end;
+  std::chrono::milliseconds ran{0};
 };
 
 // Everything a run touches outside itself.
@@ -39,6 +44,8 @@ struct RunServices {
   platform::Ui& ui;
   QString resultDir;  // the folder of the default result files
   std::chrono::milliseconds timeLimit = platform::kRunTimeLimit;
+  // The clock that tells how long a run took.
+  std::chrono::steady_clock::time_point (*now)() = &std::chrono::steady_clock::now;
 };
 
 // The run button: stores the executable's flags, sends the program's standard output and error

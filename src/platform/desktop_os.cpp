@@ -3,25 +3,34 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <poll.h>
 
+#include <functional>
+
 namespace lanvik::platform {
 namespace {
 
 // Drops the user's input while it is installed. (QEventLoop::ExcludeUserInputEvents would only
-// hold it back, to be replayed after the run: two clicks on the run button, two runs.)
+// hold it back, to be replayed after the run: two clicks on the run button, two runs.) Escape
+// alone is heard: it stops the wait.
 class InputDropper : public QObject {
+ public:
+  explicit InputDropper(std::function<void()> escape) : escape_(std::move(escape)) {}
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     switch (event->type()) {
+      case QEvent::KeyPress:
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) escape_();
+        return true;
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonRelease:
       case QEvent::MouseButtonDblClick:
       case QEvent::Wheel:
-      case QEvent::KeyPress:
       case QEvent::KeyRelease:
       case QEvent::ShortcutOverride:
       case QEvent::Shortcut:
@@ -38,6 +47,9 @@ class InputDropper : public QObject {
         return QObject::eventFilter(watched, event);
     }
   }
+
+ private:
+  std::function<void()> escape_;
 };
 
 bool HasEnded(Handle process) {
@@ -65,7 +77,8 @@ WaitResult DesktopOs::WaitForSingleObject(Handle process, std::chrono::milliseco
   limitPassed.setSingleShot(true);
   limitPassed.setTimerType(Qt::PreciseTimer);
   QObject::connect(&limitPassed, &QTimer::timeout, &loop, &QEventLoop::quit);
-  InputDropper dropper;
+  // Escape ends the wait as the limit would: the program goes on running.
+  InputDropper dropper([&] { loop.quit(); });
   application->installEventFilter(&dropper);
   limitPassed.start(limit);
   loop.exec();

@@ -40,6 +40,14 @@ QString ErrorText(int error) {
   return QString::fromLocal8Bit(strerror_r(error, buffer, sizeof buffer));
 }
 
+ProcessEnd EndOf(const siginfo_t& info) {
+  return info.si_code == CLD_EXITED ? ProcessEnd{false, info.si_status}
+                                    : ProcessEnd{true, info.si_status};
+}
+
+// waitid()'s P_PIDFD, which older C libraries do not name.
+constexpr int kWaitPidfd = 3;
+
 int PidfdOpen(pid_t pid) {
   return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
 }
@@ -71,6 +79,15 @@ class Children {
     const auto it = pidfds_.find(pid);
     if (it == pidfds_.end() || it->second < 0) return kInvalidHandle;
     return ::fcntl(it->second, F_DUPFD_CLOEXEC, 3);
+  }
+
+  // How a reaped program ended, while it is among the last few.
+  std::optional<ProcessEnd> Ended(pid_t pid) {
+    std::lock_guard lock(mutex_);
+    for (const auto& [p, end] : ended_) {
+      if (p == pid) return end;
+    }
+    return std::nullopt;
   }
 
  private:
@@ -115,6 +132,18 @@ class Children {
   }
 
   void Reap(pid_t pid) {
+    // How it ended is kept before the zombie goes, so that whoever asks after it has gone
+    // finds the answer here.
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 &&
+           errno == EINTR) {
+    }
+    {
+      std::lock_guard lock(mutex_);
+      constexpr size_t kEndsKept = 64;
+      if (ended_.size() == kEndsKept) ended_.erase(ended_.begin());
+      ended_.push_back({pid, EndOf(info)});
+    }
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -128,6 +157,7 @@ class Children {
 
   std::mutex mutex_;
   std::unordered_map<pid_t, int> pidfds_;
+  std::vector<std::pair<pid_t, ProcessEnd>> ended_;
   int wake_ = -1;  // tells the reaper that a program was added
   bool reaper_ = false;
 };
@@ -216,6 +246,7 @@ bool SystemOs::SetStdHandle(StdHandle which, Handle handle) {
 bool SystemOs::CloseHandle(Handle handle) {
   if (handle < 0) return false;
   std::erase_if(created_, [handle](const auto& c) { return c.first == handle; });
+  std::erase_if(processes_, [handle](const auto& p) { return p.first == handle; });
   if (handle == stdOutput_) stdOutput_ = 1;
   if (handle == stdError_) stdError_ = 2;
   return ::close(handle) == 0;
@@ -271,7 +302,23 @@ Launched SystemOs::Launch(const LaunchRequest& request) {
 }
 
 Handle SystemOs::OpenProcess(pid_t processId) {
-  return children().Open(processId);
+  const Handle handle = children().Open(processId);
+  if (handle != kInvalidHandle) processes_.push_back({handle, processId});
+  return handle;
+}
+
+std::optional<ProcessEnd> SystemOs::HowItEnded(Handle process) {
+  const auto it = std::find_if(processes_.begin(), processes_.end(),
+                               [process](const auto& p) { return p.first == process; });
+  if (it == processes_.end()) return std::nullopt;
+  // Looked at without reaping it, which is the reaper's; once reaped, the reaper knows.
+  siginfo_t info{};
+  if (::waitid(static_cast<idtype_t>(kWaitPidfd), static_cast<id_t>(process), &info,
+               WEXITED | WNOHANG | WNOWAIT) == 0) {
+    if (info.si_pid == 0) return std::nullopt;  // still running
+    return EndOf(info);
+  }
+  return children().Ended(it->second);
 }
 
 WaitResult SystemOs::WaitForSingleObject(Handle process, std::chrono::milliseconds limit) {

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,13 @@ enum class StdHandle { Output, Error };
 enum class ShowStyle { Normal = 1, Minimized = 2 };
 
 enum class WaitResult { Ended, TimedOut, Failed };
+
+// How a program ended: its exit status, or the signal that ended it.
+struct ProcessEnd {
+  bool signalled = false;
+  int code = 0;
+  bool operator==(const ProcessEnd&) const = default;
+};
 
 struct LaunchRequest {
   QString commandLine;
@@ -63,6 +71,8 @@ class Os {
   // Sleeps until the process ends or the limit passes.
   [[nodiscard]] virtual WaitResult WaitForSingleObject(Handle process,
                                                        std::chrono::milliseconds limit) = 0;
+  // How the process of an open handle ended; nothing while it still runs.
+  [[nodiscard]] virtual std::optional<ProcessEnd> HowItEnded(Handle process) = 0;
 
   // The file's name when the path names an existing file or folder, else the empty string.
   [[nodiscard]] virtual QString DirLookup(const QString& path) = 0;
@@ -86,6 +96,7 @@ class SystemOs : public Os {
   Launched Launch(const LaunchRequest& request) override;
   Handle OpenProcess(pid_t processId) override;
   WaitResult WaitForSingleObject(Handle process, std::chrono::milliseconds limit) override;
+  std::optional<ProcessEnd> HowItEnded(Handle process) override;
   QString DirLookup(const QString& path) override;
   qint64 FileLength(const QString& path) override;
   bool IsRegularFile(const QString& path) override;
@@ -105,6 +116,8 @@ class SystemOs : public Os {
     bool operator==(const Identity&) const = default;
   };
   std::vector<std::pair<Handle, Identity>> created_;
+  // The processes of the open process handles.
+  std::vector<std::pair<Handle, pid_t>> processes_;
 };
 
 // Whether two paths name one file: by identity when both exist (a link, "." or ".." in a path

@@ -3,6 +3,9 @@
 #include "texts.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QMessageBox>
 
 namespace lanvik::platform {
@@ -24,6 +27,22 @@ void QtUi::SetMousePointer(MousePointer pointer) {
 
 void QtUi::DoEvents() {
   QCoreApplication::processEvents();
+}
+
+void QtUi::Notify(const QString& summary, const QString& body) {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) return;
+  QDBusMessage call = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.Notifications"),
+      QStringLiteral("/org/freedesktop/Notifications"),
+      QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+  // app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout; the desktop
+  // entry lets the desktop show the program's name and icon.
+  const QVariantMap hints{{QStringLiteral("desktop-entry"), QStringLiteral("org.lanvik.Lanvik")}};
+  call << texts::kMessageTitle << 0u << QStringLiteral("org.lanvik.Lanvik") << summary << body
+       << QStringList() << hints << -1;
+  // Not waited for: a missing service answers with an error nobody needs to hear.
+  (void)bus.asyncCall(call);
 }
 
 }  // namespace lanvik::platform

@@ -15,6 +15,7 @@ class QtUi : public Ui {
   void ShowMessage(const QString& text) override;
   void SetMousePointer(MousePointer pointer) override;
   void DoEvents() override;
+  void Notify(const QString& summary, const QString& body) override;
 
  private:
   QWidget* owner_;

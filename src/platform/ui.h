@@ -15,6 +15,9 @@ class Ui {
   virtual void ShowMessage(const QString& text) = 0;
   virtual void SetMousePointer(MousePointer pointer) = 0;
   virtual void DoEvents() = 0;
+  // A desktop notification (through the freedesktop notification service); without a session
+  // bus or a notification service nothing is shown and nothing fails.
+  virtual void Notify(const QString& summary, const QString& body) = 0;
 };
 
 }  // namespace lanvik::platform

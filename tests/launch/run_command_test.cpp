@@ -1,6 +1,7 @@
 // The run, with real files and real processes; only the message boxes, the mouse pointer and
 // the event pass are recorded instead of shown.
 #include "launch/run_command.h"
+#include "launch/after_run.h"
 #include "support/files.h"
 #include "support/recording_ui.h"
 
@@ -354,6 +355,59 @@ TEST_F(Run, ALongOptionTextReachesTheProgramWhole) {
   ASSERT_TRUE(Go(request).launched);
   EXPECT_EQ(ReadBytes(Path(QStringLiteral("LVKTMP.TXT"))).trimmed(), "100000");
 }
+
+// How a run ended reaches the desktop as a notification, with the program's name and how long
+// it ran (the run's clock is set to say so); a run that succeeds quickly posts nothing.
+struct EndCase {
+  const char* name;
+  const char* script;
+  int seconds;  // what the run's clock says it took
+  std::chrono::milliseconds limit;
+  const char* notice;  // "" for none
+};
+
+void PrintTo(const EndCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+std::chrono::steady_clock::duration clockStep;
+std::chrono::steady_clock::time_point SteppingClock() {
+  static std::chrono::steady_clock::time_point t;
+  return t += clockStep;  // the launch, then the end of the wait
+}
+
+const EndCase kEnds[] = {
+    {"FailedWithAStatus", "exit 2\n", 0, 60s, "end.sh: 終了コード 2（0.4 秒）"},
+    {"KilledByASignal", "kill -9 $$\n", 0, 60s, "end.sh: シグナル 9 で終了しました（0.4 秒）"},
+    {"StillRunningWhenTheWaitEnded", "exec sleep 5\n", 100, 200ms,
+     "end.sh: 100 秒たっても終わっていません"},
+    {"SucceededAfterALongRun", "exit 0\n", 12, 60s, "end.sh: 終了コード 0（12.4 秒）"},
+    {"SucceededQuickly", "exit 0\n", 0, 60s, ""},
+};
+
+class HowItEnded : public Run, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(HowItEnded, IsToldWhenItMatters) {
+  const EndCase& c = GetParam();
+  clockStep = std::chrono::seconds(c.seconds) + 400ms;
+  timeLimit = c.limit;
+  RunRequest request = Request(Script("end.sh", c.script), Unset, Unset);
+  request.optionText = QStringLiteral("-x");
+  RunServices services{settings, os, ui, dir.path(), timeLimit, &SteppingClock};
+  const RunOutcome r = RunCommand(request, services);
+  ASSERT_TRUE(r.launched);
+  NotifyHowItEnded(request, r, ui);
+  if (*c.notice == 0) {
+    EXPECT_TRUE(ui.notifications.empty());
+  } else {
+    EXPECT_EQ(ui.notifications, std::vector{QString::fromUtf8(c.notice) + u'|' + request.execText +
+                                            QStringLiteral(" -x")});
+  }
+  if (os.lastPid > 0) ::kill(os.lastPid, SIGKILL);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HowItEnded, ::testing::ValuesIn(kEnds),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace lanvik::launch

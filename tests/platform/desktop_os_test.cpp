@@ -58,6 +58,23 @@ TEST(DesktopWait, RepaintsDropsTheUsersInputAndEndsWithTheProgram) {
   EXPECT_TRUE(os.CloseHandle(process));
 }
 
+// Escape stops waiting for a program the user no longer wants to wait for; it goes on running.
+TEST(DesktopWait, EscapeEndsTheWaitAsTheLimitWould) {
+  DesktopOs os;
+  QPushButton button(QStringLiteral("実行"));
+  button.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&button));
+  const Launched program = os.Launch({QStringLiteral("sleep 30")});
+  ASSERT_TRUE(program.ok());
+  const Handle process = os.OpenProcess(program.processId);
+  QTimer::singleShot(100, [&] { QTest::keyClick(&button, Qt::Key_Escape); });
+  EXPECT_EQ(os.WaitForSingleObject(process, 60s), WaitResult::TimedOut);
+  EXPECT_EQ(::kill(program.processId, 0), 0) << "the program goes on running";
+  EXPECT_EQ(os.HowItEnded(process), std::nullopt);
+  EXPECT_TRUE(os.CloseHandle(process));
+  ::kill(program.processId, SIGKILL);
+}
+
 TEST(DesktopWait, TheLimitEndsTheWaitWhileTheProgramRuns) {
   DesktopOs os;
   const Launched program = os.Launch({QStringLiteral("sleep 5")});
