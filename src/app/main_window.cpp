@@ -127,6 +127,8 @@ void MainWindow::CreateControls() {
   connect(chkView, &platform::CheckBox::Click, this, &MainWindow::chkView_Click);
   connect(chkLFN, &platform::CheckBox::Click, this, &MainWindow::chkLFN_Click);
   connect(cboOption, &platform::EditCombo::Change, this, &MainWindow::cboOption_Change);
+  connect(cboExec, &platform::DropDownList::Forget, this, &MainWindow::ForgetExecutable);
+  connect(cboOption, &platform::EditCombo::Forget, this, &MainWindow::ForgetOption);
   connect(cmdExec, &QPushButton::clicked, this, &MainWindow::cmdExec_Click);
   connect(cmdModify, &QPushButton::clicked, this, &MainWindow::cmdModify_Click);
   connect(cmdOption, &QPushButton::clicked, this, &MainWindow::cmdOption_Click);
@@ -203,14 +205,37 @@ void MainWindow::FillExecutableList() {
   if (cboExec->ListCount() > 0) cboExec->SetListIndex(0);
 }
 
-void MainWindow::StoreExecutableList() {
+void MainWindow::StoreList(settings::StoredList& stored, const QString& section,
+                           platform::ListControl& list, settings::StoredList::Forgot forgot) {
   settings::StoredList::Merged merged;
   settings_.WriteQuotedFrom([&](const platform::StoredValues& now) {
-    merged =
-        storedExecutables_.Merge(settings::kCommon.toString(), settings::Entries(*cboExec), now);
+    merged = stored.Merge(section, settings::Entries(list), now, forgot);
     return merged.writes;
   });
-  settings::Append(*cboExec, merged.added);
+  settings::Append(list, merged.added);
+}
+
+void MainWindow::StoreExecutableList() {
+  StoreList(storedExecutables_, settings::kCommon.toString(), *cboExec);
+}
+
+// Shift+Delete in the open executable list: the entry goes from the list and from the file
+// (its section stays, so its flags come back if it is added again). The selected one gives its
+// place to the one that takes it, as a selection does.
+void MainWindow::ForgetExecutable(int index) {
+  const bool selected = index == cboExec->ListIndex();
+  cboExec->RemoveItem(index);
+  StoreList(storedExecutables_, settings::kCommon.toString(), *cboExec,
+            settings::StoredList::Forgot::Yes);
+  if (selected && cboExec->ListCount() > 0)
+    cboExec->SetListIndex(std::min(index, cboExec->ListCount() - 1));
+}
+
+// Shift+Delete in the open option history: the entry goes from the history and from the file;
+// the option text stays as it is.
+void MainWindow::ForgetOption(int index) {
+  cboOption->RemoveItem(index);
+  StoreList(storedOptions_, cboExec->text(), *cboOption, settings::StoredList::Forgot::Yes);
 }
 
 void MainWindow::SetResultToolTips(const QString& outPath, const QString& errPath,

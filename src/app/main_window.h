@@ -76,8 +76,13 @@ class MainWindow : public QWidget {
   void RestoreGeometry();
   void FirstStart();
   void FillExecutableList();
-  // Stores the executable list as the window shows it, with what other windows added.
+  // Stores a list as the window shows it, with what other windows added, which the window
+  // takes too; after a forgotten entry the stored positions close up.
+  void StoreList(settings::StoredList& stored, const QString& section, platform::ListControl& list,
+                 settings::StoredList::Forgot forgot = settings::StoredList::Forgot::No);
   void StoreExecutableList();
+  void ForgetExecutable(int index);
+  void ForgetOption(int index);
   void SetResultToolTips(const QString& outPath, const QString& errPath, const QString& editor);
   void Form_Resize();
   void KeepOuterWidthWhenTheFrameChanges();

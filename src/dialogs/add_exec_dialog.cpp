@@ -2,10 +2,15 @@
 
 #include "platform/controls.h"
 #include "platform/modal.h"
+#include "platform/paths.h"
 #include "platform/twips.h"
 #include "settings/settings.h"
 #include "text/command_text.h"
 #include "texts.h"
+
+#include <QCompleter>
+#include <QFileSystemModel>
+#include <QStringListModel>
 
 namespace lanvik::dialogs {
 
@@ -29,6 +34,7 @@ AddExecDialog::AddExecDialog(AddExecState& state, const QString& caption, AddExe
   cmdNo = new QPushButton(texts::kCmdNo, this);
   Place(cmdNo, 3360, 960, 855, 315);
   for (QPushButton* b : {cmdSelExe, cmdYes, cmdNo}) platform::KeepCaptionInside(b);
+  CompleteNames();
   setTabOrder(cmdSelExe, txtExec);
   setTabOrder(txtExec, cmdYes);
   setTabOrder(cmdYes, cmdNo);
@@ -41,6 +47,39 @@ AddExecDialog::AddExecDialog(AddExecState& state, const QString& caption, AddExe
   connect(cmdYes, &QPushButton::clicked, this, &AddExecDialog::cmdYes_Click);
   connect(cmdNo, &QPushButton::clicked, this, &QDialog::reject);
   connect(txtExec, &QLineEdit::textChanged, this, &AddExecDialog::txtExec_Change);
+}
+
+// A word without "/" completes from the programs on PATH (listed once for the dialog), a text
+// with "/" from the file system. The completions are offered in a list: the text is only ever
+// what the user typed or picked.
+void AddExecDialog::CompleteNames() {
+  auto* completer = new QCompleter(this);
+  completer->setCompletionMode(QCompleter::PopupCompletion);
+  completer->setCaseSensitivity(Qt::CaseSensitive);
+  // The dialog holds the models: a completer deletes a model of its own when it takes another.
+  auto* programs = new QStringListModel(platform::ProgramsOnPath(), this);
+  auto* files = new QFileSystemModel(this);
+  files->setRootPath(QString());
+  completer->setModel(programs);
+  const auto choose = [=](const QString& text) {
+    const bool path = text.contains(u'/');
+    QAbstractItemModel* wanted =
+        path ? static_cast<QAbstractItemModel*>(files) : static_cast<QAbstractItemModel*>(programs);
+    if (completer->model() != wanted) completer->setModel(wanted);
+    // The completer does not read folders itself: the typed path's folder is read for it.
+    if (!path) return;
+    const QModelIndex folder = files->index(text.left(text.lastIndexOf(u'/') + 1));
+    if (files->canFetchMore(folder)) files->fetchMore(folder);
+  };
+  choose(txtExec->text());
+  connect(txtExec, &QLineEdit::textEdited, completer, choose);
+  // A folder read since the last key offers its names at once.
+  connect(files, &QFileSystemModel::directoryLoaded, completer, [=] {
+    if (completer->model() != files) return;
+    completer->setCompletionPrefix(txtExec->text());
+    if (txtExec->hasFocus()) completer->complete();
+  });
+  txtExec->setCompleter(completer);
 }
 
 void AddExecDialog::showEvent(QShowEvent* event) {

@@ -49,6 +49,7 @@ class AddExecDialog : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  void CompleteNames();
   void cmdSelExe_Click();
   void cmdYes_Click();
   void txtExec_Change();

@@ -1,14 +1,48 @@
 #include "platform/controls.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
 
+#include <functional>
 #include <limits>
 
 namespace lanvik::platform {
+namespace {
+
+// Hears Shift+Delete in a combo's open list and names the highlighted entry.
+class ForgetKey : public QObject {
+ public:
+  ForgetKey(QComboBox* combo, std::function<void(int)> forget)
+      : QObject(combo), combo_(combo), forget_(std::move(forget)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::ShiftModifier) {
+        const int index = combo_->view()->currentIndex().row();
+        if (index >= 0) forget_(index);
+        return true;
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QComboBox* combo_;
+  std::function<void(int)> forget_;
+};
+
+void HearForgetKey(QComboBox* combo, std::function<void(int)> forget) {
+  combo->view()->installEventFilter(new ForgetKey(combo, std::move(forget)));
+}
+
+}  // namespace
 
 CheckBox::CheckBox(const QString& caption, QWidget* parent) : QCheckBox(caption, parent) {
   setTristate(true);
@@ -40,6 +74,7 @@ void CheckBox::nextCheckState() {
 DropDownList::DropDownList(QWidget* parent) : QComboBox(parent) {
   setEditable(false);
   connect(this, &QComboBox::activated, this, &DropDownList::Click);
+  HearForgetKey(this, [this](int index) { emit Forget(index); });
 }
 
 QString DropDownList::text() const {
@@ -82,6 +117,7 @@ void DropDownList::SetListIndex(int index) {
 }
 
 EditCombo::EditCombo(QWidget* parent) : QComboBox(parent) {
+  HearForgetKey(this, [this](int index) { emit Forget(index); });
   setEditable(true);
   setInsertPolicy(QComboBox::NoInsert);  // Enter runs the command; the history is kept by hand
   setCompleter(nullptr);                 // typed text is never completed behind the user's back

@@ -48,6 +48,8 @@ class DropDownList : public QComboBox, public ListControl {
 
  signals:
   void Click();
+  // Shift+Delete on the highlighted entry of the open list: the user asks to forget it.
+  void Forget(int index);
 
  private:
   void InsertItems(int index, const QStringList& items);
@@ -73,6 +75,8 @@ class EditCombo : public QComboBox, public ListControl {
 
  signals:
   void Change();
+  // Shift+Delete on the highlighted entry of the open list: the user asks to forget it.
+  void Forget(int index);
 
  private:
   void InsertItems(int index, const QStringList& items);

@@ -472,6 +472,19 @@ IniEdit IniText::Write(QStringView section, QStringView key, QStringView value) 
   return changed(std::move(out), {});  // a new section: the file is indexed afresh
 }
 
+IniEdit IniText::Remove(QStringView section, QStringView key) const {
+  if (Refuses(section, key, u"")) return {WriteOutcome::Refused, {}, {}};
+  if (!exists_) return {WriteOutcome::Unchanged, {}, {}};
+  const Spot spot = Locate(section, key);
+  if (spot.keyLine < 0) return {WriteOutcome::Unchanged, {}, {}};
+  const Line& line = lines_[static_cast<size_t>(spot.keyLine)];
+  QByteArray out = bytes_;
+  out.remove(line.begin, line.next - line.begin);
+  // Removals are rare (the user forgets an entry): the new file is read afresh.
+  auto after = std::make_shared<const IniText>(out);
+  return {WriteOutcome::Changed, std::move(out), std::move(after)};
+}
+
 namespace {
 
 // One section of a file as lines, edited in place by several writes: its keys are indexed once,
@@ -561,7 +574,9 @@ void OneAfterAnother(const IniText& first, const std::vector<const KeyWrite*>& w
                      IniEdits& result) {
   std::shared_ptr<const IniText> current;
   for (const KeyWrite* w : writes) {
-    IniEdit edit = (current ? *current : first).Write(w->section, w->key, w->value);
+    const IniText& text = current ? *current : first;
+    IniEdit edit =
+        w->remove ? text.Remove(w->section, w->key) : text.Write(w->section, w->key, w->value);
     if (edit.outcome == WriteOutcome::Unencodable) result.unencodable = true;
     if (edit.outcome != WriteOutcome::Changed) continue;
     result.changed = true;
@@ -579,8 +594,11 @@ IniEdits IniText::WriteAll(const std::vector<KeyWrite>& writes) const {
   IniEdits result;
   // A Shift_JIS file that a write leaves all ASCII is UTF-8 to the next write, and a file valid
   // in no encoding may turn Shift_JIS: such files, rare, take the writes one after another,
-  // whole, as the order of the writes decides how each is encoded.
-  if (encoding_ == FileEncoding::Cp932 || lenient_) {
+  // whole, as the order of the writes decides how each is encoded. So do writes with a removal,
+  // rare too.
+  const bool removes =
+      std::any_of(writes.begin(), writes.end(), [](const KeyWrite& w) { return w.remove; });
+  if (encoding_ == FileEncoding::Cp932 || lenient_ || removes) {
     std::vector<const KeyWrite*> all;
     for (const KeyWrite& w : writes) all.push_back(&w);
     OneAfterAnother(*this, all, result);

@@ -32,11 +32,13 @@ struct IniEdit {
   std::shared_ptr<const IniText> after;
 };
 
-// One key write of several.
+// One key write of several; a removal takes the key's line out of the file, as the Windows
+// profile functions do for a write without a value.
 struct KeyWrite {
   QString section;
   QString key;
   QString value;
+  bool remove = false;
 };
 
 // What several writes did: the file after all of them, and whether any could not be written.
@@ -69,6 +71,9 @@ class IniText {
 
   // The file with the key set to the value (written as it is, after "=").
   [[nodiscard]] IniEdit Write(QStringView section, QStringView key, QStringView value) const;
+  // The file without the key's line; Unchanged when there is no such key. Refused as a write
+  // of the names would be.
+  [[nodiscard]] IniEdit Remove(QStringView section, QStringView key) const;
 
   // The file after the writes, one after another in their order; refused ones are left out.
   // Each section they touch is edited on its own, so the cost grows with the sections touched

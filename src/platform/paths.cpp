@@ -3,6 +3,7 @@
 #include "platform/codec.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <fcntl.h>
@@ -52,6 +53,19 @@ QString UserFolderPath(UserFolder which) {
   const auto base = which == UserFolder::Config ? QStandardPaths::GenericConfigLocation
                                                 : QStandardPaths::GenericCacheLocation;
   return QStandardPaths::writableLocation(base) + QStringLiteral("/lanvik");
+}
+
+QStringList ProgramsOnPath() {
+  QStringList names;
+  const QString path = qEnvironmentVariable("PATH");
+  for (const QString& folder : path.split(u':', Qt::SkipEmptyParts)) {
+    const QFileInfoList files =
+        QDir(folder).entryInfoList(QDir::Files | QDir::Executable | QDir::NoDotAndDotDot);
+    for (const QFileInfo& file : files) names << file.fileName();
+  }
+  names.sort();
+  names.removeDuplicates();
+  return names;
 }
 
 bool MakeFolder(const QString& folder) {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -28,6 +29,10 @@ namespace lanvik::platform {
 // $XDG_CONFIG_HOME/lanvik (~/.config/lanvik) and $XDG_CACHE_HOME/lanvik (~/.cache/lanvik).
 enum class UserFolder { Config, Cache };
 [[nodiscard]] QString UserFolderPath(UserFolder which);
+// The names of the programs on PATH (the files of its folders that this user may execute),
+// sorted, each once.
+[[nodiscard]] QStringList ProgramsOnPath();
+
 // Makes a folder and the folders above it; whether it is there afterwards.
 bool MakeFolder(const QString& folder);
 

@@ -137,7 +137,8 @@ void Settings::WriteQuotedFrom(const EntriesFrom& make) const {
   Report(platform::WriteProfileStringsFrom(
       [&](const platform::StoredValues& now) {
         std::vector<platform::KeyWrite> writes;
-        for (const Entry& e : make(now)) writes.push_back({e.section, e.key, Quoted(e.value)});
+        for (const Entry& e : make(now))
+          writes.push_back({e.section, e.key, e.remove ? QString() : Quoted(e.value), e.remove});
         return writes;
       },
       path_));

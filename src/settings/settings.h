@@ -77,6 +77,7 @@ class Settings {
     QString section;
     QString key;
     QString value;
+    bool remove = false;  // the key goes from the file
   };
   void WriteQuotedAll(const std::vector<Entry>& entries) const;
   // Several values as they are, with the file replaced once.

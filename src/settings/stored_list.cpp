@@ -30,7 +30,7 @@ QStringList StoredList::Load(const Settings& settings, const QString& section) {
 }
 
 StoredList::Merged StoredList::Merge(const QString& section, const QStringList& shown,
-                                     const platform::StoredValues& now) {
+                                     const platform::StoredValues& now, Forgot forgot) {
   Merged merged;
   QStringList stored;
   for (int j = 0; j < keysRead_; ++j) {
@@ -49,6 +49,8 @@ StoredList::Merged StoredList::Merge(const QString& section, const QStringList& 
   QStringList all = shown + merged.added;
   const qsizetype count = std::min<qsizetype>(all.size(), positionsStored_);
   for (int i = 0; i < count; ++i) merged.writes.push_back({section, ListKey(i), all[i]});
+  if (forgot == Forgot::Yes && count < keysRead_)
+    merged.writes.push_back({section, ListKey(static_cast<int>(count)), QString(), true});
   section_ = section;
   seen_ = QSet<QString>(all.begin(), all.end()) + QSet<QString>(stored.begin(), stored.end());
   return merged;

@@ -34,8 +34,10 @@ class StoredList {
     std::vector<Settings::Entry> writes;
     QStringList added;
   };
+  // When the window forgot an entry, the positions close up: the key after the new end goes.
+  enum class Forgot { No, Yes };
   [[nodiscard]] Merged Merge(const QString& section, const QStringList& shown,
-                             const platform::StoredValues& now);
+                             const platform::StoredValues& now, Forgot forgot = Forgot::No);
 
  private:
   StoredList(int keysRead, int positionsStored, bool executables)

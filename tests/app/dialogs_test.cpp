@@ -4,11 +4,14 @@
 #include "dialogs/settings_dialog.h"
 #include "platform/twips.h"
 
+#include <QCompleter>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPushButton>
+#include <QTest>
 
 #include <unistd.h>
 
@@ -64,6 +67,36 @@ TEST_F(Dialogs, EveryCaptionStandsInsideItsButton) {
   Then<SettingsDialog>([&](SettingsDialog& d) { ExpectCaptionsInside(d); });
   w.cmdSet->click();
   EXPECT_EQ(modal.runs, 2);
+}
+
+// A name without "/" completes from the programs on PATH, a path from the file system; the
+// completions are offered, never put into the text.
+TEST_F(Dialogs, TheEntryTextCompletesProgramNamesAndPaths) {
+  const QString bin = Path("bin");
+  ASSERT_TRUE(QDir().mkpath(bin + QStringLiteral("/sub")));
+  for (const char* name : {"lanvik-tool", "lanvik-tail"})
+    lanvik::test::WriteScript(bin, S(name), "true\n");
+  lanvik::test::WriteBytes(bin + QStringLiteral("/lanvik-text"), "not a program\n");
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", QFile::encodeName(bin));
+  MainWindow& w = Start();
+  Then<AddExecDialog>([&](AddExecDialog& d) {
+    QCompleter* completer = d.txtExec->completer();
+    ASSERT_NE(completer, nullptr);
+    QTest::keyClicks(d.txtExec, S("lanvik-t"));
+    EXPECT_EQ(d.txtExec->text(), S("lanvik-t")) << "nothing is inserted on its own";
+    QStringList offered;
+    for (int i = 0; completer->setCurrentRow(i); ++i) offered << completer->currentCompletion();
+    EXPECT_EQ(offered, (QStringList{S("lanvik-tail"), S("lanvik-tool")}));
+    d.txtExec->clear();
+    QTest::keyClicks(d.txtExec, bin + S("/su"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return completer->completionCount() == 1; }, 5000));
+    EXPECT_EQ(completer->currentCompletion(), bin + S("/sub"));
+    EXPECT_EQ(d.txtExec->text(), bin + S("/su"));
+    d.cmdNo->click();
+  });
+  w.cmdExec->click();
+  qputenv("PATH", path);
 }
 
 TEST_F(Dialogs, AddOpensEmptyBelowAndRightOfTheMainWindow) {

@@ -3,6 +3,10 @@
 #include "app/app_fixture.h"
 #include "dialogs/add_exec_dialog.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QTest>
+
 #include <sys/stat.h>
 
 namespace lanvik::app {
@@ -103,6 +107,49 @@ TEST_F(SharedSettings, AddedExecutablesSurviveAQuitWithoutARun) {
   MainWindow& again = Start();
   EXPECT_EQ(Items(*again.cboExec), (QStringList{QStringLiteral("/bin/c"), QStringLiteral("/bin/b"),
                                                 QStringLiteral("/bin/a")}));
+}
+
+// Shift+Delete on the highlighted entry of an open list forgets it, in the window and in the
+// file, whose positions close up.
+void ForgetInTheOpenList(QComboBox& combo, int index) {
+  combo.showPopup();
+  combo.view()->setCurrentIndex(combo.model()->index(index, 0));
+  QTest::keyClick(combo.view(), Qt::Key_Delete, Qt::ShiftModifier);
+  combo.hidePopup();
+}
+
+TEST_F(SharedSettings, ShiftDeleteForgetsAnExecutable) {
+  WriteIni("[COMMON]\n00=\"/bin/a\"\n01=\"/bin/b\"\n02=\"/bin/c\"\n[/bin/b]\nDOS=\"1\"\n");
+  MainWindow& w = Start();
+  ForgetInTheOpenList(*w.cboExec, 1);
+  EXPECT_EQ(Items(*w.cboExec), (QStringList{QStringLiteral("/bin/a"), QStringLiteral("/bin/c")}));
+  EXPECT_EQ(w.cboExec->text(), u"/bin/a") << "the selection stays";
+  EXPECT_TRUE(
+      Section(QStringLiteral("COMMON")).startsWith("[COMMON]\n00=\"/bin/a\"\n01=\"/bin/c\"\n"));
+  EXPECT_FALSE(Section(QStringLiteral("COMMON")).contains("02="));
+  EXPECT_TRUE(Ini().contains("[/bin/b]\nDOS=\"1\"")) << "its flags stay for when it comes back";
+}
+
+TEST_F(SharedSettings, ForgettingTheSelectedExecutableSelectsTheNext) {
+  WriteIni("[COMMON]\n00=\"/bin/a\"\n01=\"/bin/b\"\n[/bin/b]\nDOS=\"1\"\n");
+  MainWindow& w = Start();
+  ForgetInTheOpenList(*w.cboExec, 0);
+  EXPECT_EQ(Items(*w.cboExec), QStringList{QStringLiteral("/bin/b")});
+  EXPECT_EQ(w.cboExec->text(), u"/bin/b");
+  EXPECT_EQ(w.chkDos->value(), platform::BoxState::Checked) << "its flags were loaded";
+  EXPECT_EQ(StoredList(settings::kCommon.toString(), 100), QStringList{QStringLiteral("/bin/b")});
+}
+
+TEST_F(SharedSettings, ShiftDeleteForgetsAnOption) {
+  WriteIni("[COMMON]\n00=\"/bin/a\"\n[/bin/a]\nDOS=\"0\"\n00=\"-x\"\n01=\"-y\"\n02=\"-z\"\n");
+  MainWindow& w = Start();
+  w.cboOption->setText(QStringLiteral("typed"));
+  ForgetInTheOpenList(*w.cboOption, 1);
+  EXPECT_EQ(Items(*w.cboOption), (QStringList{QStringLiteral("-x"), QStringLiteral("-z")}));
+  EXPECT_EQ(w.cboOption->text(), u"typed") << "the option text stays";
+  EXPECT_EQ(StoredList(QStringLiteral("/bin/a"), 21),
+            (QStringList{QStringLiteral("-x"), QStringLiteral("-z")}));
+  EXPECT_FALSE(Section(QStringLiteral("/bin/a")).contains("02="));
 }
 
 class CommonText : public SharedSettings, public ::testing::WithParamInterface<const char*> {};

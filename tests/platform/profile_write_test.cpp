@@ -259,6 +259,36 @@ TEST(WriteAll, EndsAsTheSingleWritesInTheirOrder) {
   EXPECT_EQ(fresh.bytes, Sequentially(nullptr, writes)) << "a file that does not exist yet";
 }
 
+struct RemoveCase {
+  const char* name;
+  QByteArray initial;
+  const char *section, *key;
+  QByteArray expected;
+};
+
+// A removal takes out the key's line, its line end with it, and nothing else.
+TEST(Remove, TakesOutTheKeysLineAndNothingElse) {
+  const RemoveCase cases[] = {
+      {"Middle", "[S]\nA=1\nK=2\nB=3\n", "S", "k", "[S]\nA=1\nB=3\n"},
+      {"CrLf", "[S]\r\nK=2\r\n[T]\r\nK=3\r\n", "s", "K", "[S]\r\n[T]\r\nK=3\r\n"},
+      {"LastLineWithoutLineEnd", "[S]\nA=1\nK=2", "S", "K", "[S]\nA=1\n"},
+      {"OnlyInItsSection", "[S]\nK=1\n[T]\nK=2\n", "T", "K", "[S]\nK=1\n[T]\n"},
+  };
+  for (const RemoveCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const IniEdit edit = IniText(c.initial).Remove(S(c.section), S(c.key));
+    EXPECT_EQ(edit.outcome, WriteOutcome::Changed);
+    EXPECT_EQ(edit.bytes, c.expected);
+  }
+  EXPECT_EQ(IniText("[S]\nA=1\n").Remove(u"S", u"K").outcome, WriteOutcome::Unchanged);
+  EXPECT_EQ(IniText("[S]\nA=1\n").Remove(u"", u"A").outcome, WriteOutcome::Refused);
+  const IniEdits all = IniText("[S]\n00=a\n01=b\n02=c\n")
+                           .WriteAll({{S("S"), S("00"), S("a")},
+                                      {S("S"), S("01"), S("c")},
+                                      {S("S"), S("02"), QString(), true}});
+  EXPECT_EQ(all.bytes, "[S]\n00=a\n01=c\n");
+}
+
 TEST(WriteAll, OnTheFileReplacesItOnce) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("LANVIK.INI"));
