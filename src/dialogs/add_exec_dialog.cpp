@@ -74,7 +74,7 @@ void AddExecDialog::CompleteNames() {
   choose(txtExec->text());
   connect(txtExec, &QLineEdit::textEdited, completer, choose);
   // A folder read since the last key offers its names at once.
-  connect(files, &QFileSystemModel::directoryLoaded, completer, [=] {
+  connect(files, &QFileSystemModel::directoryLoaded, completer, [this, completer, files] {
     if (completer->model() != files) return;
     completer->setCompletionPrefix(txtExec->text());
     if (txtExec->hasFocus()) completer->complete();

@@ -69,8 +69,14 @@ class View : public ::testing::Test {
   RecordingOs os;
   lanvik::test::RecordingUi ui;
   QString editor;
-  RunOutcome run{true, QStringLiteral(" "), dir.filePath(QStringLiteral("LVKTMP.TXT")),
-                 dir.filePath(QStringLiteral("LVKERR.TXT"))};
+  RunOutcome run = [&] {
+    RunOutcome r;
+    r.launched = true;
+    r.historyOption = QStringLiteral(" ");
+    r.outPath = dir.filePath(QStringLiteral("LVKTMP.TXT"));
+    r.errPath = dir.filePath(QStringLiteral("LVKERR.TXT"));
+    return r;
+  }();
 };
 
 constexpr auto Set = BoxState::Checked;
