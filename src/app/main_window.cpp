@@ -330,7 +330,7 @@ void MainWindow::cmdQuit_Click() {
 }
 
 void MainWindow::LoadExecutable() {
-  if (globals_.ListMode == settings::ListModes::Nop) return;
+  if (ListMode == ListModes::Nop) return;
   const QString exec = cboExec->text();
 
   if (settings_.Read(exec, key::kOptDir, u"").isEmpty())
@@ -498,7 +498,11 @@ void MainWindow::cmdGo_Click() {
   if (!outcome.launched) return;
   launch::ViewResults(request, outcome, run);
   launch::UpdateHistory(request, outcome,
-                        {*cboExec, storedExecutables_, *cboOption, storedOptions_}, globals_,
+                        {*cboExec, storedExecutables_, *cboOption, storedOptions_,
+                         [this] {
+                           const QScopedValueRollback nop(ListMode, ListModes::Nop);
+                           cboExec->SetListIndex(0);
+                         }},
                         settings_);
   launch::NotifyHowItEnded(request, outcome, services_.ui);
 }

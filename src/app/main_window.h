@@ -60,6 +60,11 @@ class MainWindow : public QWidget {
   QPushButton* cmdQuit;
 
   void UpdateViewEnabled();
+
+  // While the history update puts the executable that just ran back at the top and selects it,
+  // the selection handler must not reload that executable's settings: "NOP" then, else "NORM".
+  enum class ListModes { Norm, Nop };
+  ListModes ListMode = ListModes::Norm;
   // The executable entry dialog's state, while it exists.
   [[nodiscard]] const dialogs::AddExecState* addExecState() const {
     return addExec_ ? &*addExec_ : nullptr;

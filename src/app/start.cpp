@@ -117,7 +117,7 @@ int Start(int& argc, char** argv) {
     icon.addFile(QStringLiteral(":/icons/lanvik-%1.png").arg(size), QSize(size, size));
   QApplication::setWindowIcon(icon);
 
-  settings::Globals globals{QString(), settings::ListModes::Norm};
+  settings::Globals globals{QString()};
   platform::DesktopOs os;
   platform::QtUi ui;
   platform::QtFileDialogs fileDialogs;

@@ -2,7 +2,7 @@
 
 namespace lanvik::app {
 
-// The program's entry: sets the two globals and shows the main window, which loads it.
+// The program's entry: sets the global and shows the main window, which loads it.
 int Start(int& argc, char** argv);
 
 }  // namespace lanvik::app

@@ -65,16 +65,14 @@ void NotifyHowItEnded(const RunRequest& request, const RunOutcome& run, platform
 }
 
 void UpdateHistory(const RunRequest& request, const RunOutcome& run, const Histories& lists,
-                   settings::Globals& globals, const settings::Settings& s) {
+                   const settings::Settings& s) {
   const QString& exec = request.execText;
   platform::ListControl& executables = lists.executables;
   platform::ListControl& options = lists.options;
   RemoveEvery(executables, exec);
   // Selecting the executable again must not reload it: the option combo keeps what it holds.
-  globals.ListMode = settings::ListModes::Nop;
   executables.InsertItem(exec, 0);
-  executables.SetListIndex(0);
-  globals.ListMode = settings::ListModes::Norm;
+  lists.selectTopQuietly();
 
   RemoveEvery(options, run.historyOption);
   options.InsertItem(run.historyOption, 0);

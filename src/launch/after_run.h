@@ -1,8 +1,9 @@
 #pragma once
 
 #include "launch/run_command.h"
+
+#include <functional>
 #include "platform/list_control.h"
-#include "settings/globals.h"
 #include "settings/stored_list.h"
 
 namespace lanvik::launch {
@@ -22,12 +23,14 @@ struct Histories {
   settings::StoredList& storedExecutables;
   platform::ListControl& options;
   settings::StoredList& storedOptions;
+  // Selects the top executable without reloading its settings (the window's NOP list mode).
+  std::function<void()> selectTopQuietly;
 };
 
 // The executable that ran goes to the top of the executable list and its option string to the
 // top of its option history; both lists are stored, each followed by the entries another
 // window stored meanwhile, which the window's lists take too.
 void UpdateHistory(const RunRequest& request, const RunOutcome& run, const Histories& lists,
-                   settings::Globals& globals, const settings::Settings& settings);
+                   const settings::Settings& settings);
 
 }  // namespace lanvik::launch

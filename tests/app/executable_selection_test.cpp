@@ -105,10 +105,10 @@ TEST_F(Selection, BoxesStoreAtOnceUnderTheSelectedExecutable) {
 TEST_F(Selection, NothingIsReloadedWhileTheListIsReordered) {
   MainWindow& w = Start("[/bin/cc]\nDOS=\"0\"\n00=\"-g\"\n");
   w.cboOption->setText(QStringLiteral("typed"));
-  globals.ListMode = settings::ListModes::Nop;
+  w.ListMode = MainWindow::ListModes::Nop;
   w.cboExec->SetListIndex(0);
   EXPECT_EQ(w.cboOption->text(), u"typed");
-  globals.ListMode = settings::ListModes::Norm;
+  w.ListMode = MainWindow::ListModes::Norm;
   w.cboExec->SetListIndex(0);
   EXPECT_EQ(w.cboOption->text(), u"-g");
 }

@@ -188,23 +188,15 @@ TEST_F(View, EditorThroughTheShellGetsThePathQuoted) {
 // A list as the history update sees it; it notes the list mode at each selection.
 class PlainList : public platform::ListControl {
  public:
-  PlainList(QStringList entries, const settings::Globals* globals = nullptr)
-      : items(std::move(entries)), globals_(globals) {}
+  explicit PlainList(QStringList entries) : items(std::move(entries)) {}
   int ListCount() const override { return static_cast<int>(items.size()); }
   QString List(int index) const override { return items.value(index); }
   void InsertItem(const QString& item, int index) override { items.insert(index, item); }
   void RemoveItem(int index) override { items.removeAt(index); }
-  void SetListIndex(int index) override {
-    selected = index;
-    if (globals_) modes.push_back(globals_->ListMode);
-  }
+  void SetListIndex(int index) override { selected = index; }
 
   QStringList items;
   int selected = -1;
-  std::vector<settings::ListModes> modes;
-
- private:
-  const settings::Globals* globals_;
 };
 
 QStringList Numbered(const QString& prefix, int n) {
@@ -221,7 +213,9 @@ class History : public ::testing::Test {
     RunOutcome run;
     run.launched = true;
     run.historyOption = historyOption;
-    UpdateHistory(request, run, {execs, storedExecs, options, storedOptions}, globals, settings);
+    UpdateHistory(request, run,
+                  {execs, storedExecs, options, storedOptions, [this] { ++quietSelections; }},
+                  settings);
   }
   QString Read(const QString& section, int position) const {
     return settings.Read(section, settings::ListKey(position), u"<none>");
@@ -230,8 +224,8 @@ class History : public ::testing::Test {
   QTemporaryDir dir;
   QString path = dir.filePath(QStringLiteral("LANVIK.INI"));
   settings::Settings settings{path};
-  settings::Globals globals;
-  PlainList execs{{}, &globals};
+  PlainList execs{{}};
+  int quietSelections = 0;  // the top executable selected without reloading it
   PlainList options{{}};
   settings::StoredList storedExecs = settings::StoredList::Executables();
   settings::StoredList storedOptions = settings::StoredList::Options();
@@ -243,9 +237,8 @@ TEST_F(History, TheThirdOfFiveGoesFirstAndTheOthersKeepTheirOrder) {
   Update(QStringLiteral("c"), QStringLiteral("-x"));
   EXPECT_EQ(execs.items, (QStringList{QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b"),
                                       QStringLiteral("d"), QStringLiteral("e")}));
-  EXPECT_EQ(execs.selected, 0);
-  EXPECT_EQ(execs.modes, std::vector{settings::ListModes::Nop}) << "selected without reloading";
-  EXPECT_EQ(globals.ListMode, settings::ListModes::Norm);
+  EXPECT_EQ(quietSelections, 1) << "selected without reloading";
+  EXPECT_EQ(execs.selected, -1) << "and never with the selection event";
   EXPECT_EQ(ReadBytes(path),
             "[COMMON]\n00=\"c\"\n01=\"a\"\n02=\"b\"\n03=\"d\"\n04=\"e\"\n\n[c]\n00=\"-x\"\n");
 }
