@@ -459,29 +459,9 @@ void MainWindow::cmdOption_Click() {
   dlgOption.InitDir = settings_.Read(exec, key::kOptDir, platform::kRootFolder);
   // A cancelled pick changes nothing: its answer would be the previous pick's once more.
   if (!dlgOption.ShowOpen()) return;
-  const QString answer = dlgOption.FileName;
-
-  QString append, folder;
-  const text::SplitResult files =
-      lfn && !answer.isEmpty()
-          ? text::SplitText(answer, QChar(u'\0'), text::SplitMode::KeepEmpty, 2000)
-          : text::SplitResult{};
-  if (files.count == 1) {
-    append = u'"' + answer + u'"';
-    folder = text::GetCommandDir(append);
-  } else if (files.count > 1) {
-    folder = files.parts[1];
-    if (!folder.endsWith(platform::kPathSeparator)) folder += platform::kPathSeparator;
-    // The files appear in the reverse of the order in which the dialog gave them.
-    for (int i = files.count; i >= 2; --i)
-      append += QStringLiteral(" \"") + folder + files.parts[i] + u'"';
-    append.remove(0, 1);
-  } else {
-    folder = text::GetCommandDir(answer);
-    append = answer;
-  }
-  settings_.WriteQuoted(exec, key::kOptDir, folder);
-  cboOption->setText(cboOption->text() + append);
+  const text::PickedFiles picked = text::OptionTextOfPick(dlgOption.FileName, lfn);
+  settings_.WriteQuoted(exec, key::kOptDir, picked.folder);
+  cboOption->setText(cboOption->text() + picked.append);
   cboOption->setToolTip(cboOption->text());
 }
 

@@ -44,4 +44,27 @@ SplitResult SplitText(QStringView text, QChar separator, SplitMode mode, short m
   return result;
 }
 
+PickedFiles OptionTextOfPick(const QString& answer, bool longNames) {
+  constexpr short kMostFiles = 2000;
+  const SplitResult files = longNames && !answer.isEmpty()
+                                ? SplitText(answer, QChar(u'\0'), SplitMode::KeepEmpty, kMostFiles)
+                                : SplitResult{};
+  PickedFiles picked;
+  if (files.count == 1) {
+    picked.append = u'"' + answer + u'"';
+    picked.folder = GetCommandDir(picked.append);
+  } else if (files.count > 1) {
+    picked.folder = files.parts[1];
+    if (!picked.folder.endsWith(platform::kPathSeparator))
+      picked.folder += platform::kPathSeparator;
+    for (int i = files.count; i >= 2; --i)
+      picked.append += QStringLiteral(" \"") + picked.folder + files.parts[i] + u'"';
+    picked.append.remove(0, 1);
+  } else {
+    picked.folder = GetCommandDir(answer);
+    picked.append = answer;
+  }
+  return picked;
+}
+
 }  // namespace lanvik::text

@@ -25,4 +25,15 @@ struct SplitResult {
 };
 [[nodiscard]] SplitResult SplitText(QStringView text, QChar separator, SplitMode mode, short max);
 
+// What a pick in the option file picker adds: the text appended to the option text and the
+// folder the picker opens in next time. With long names (LFN) one file comes back as its path,
+// quoted; several as the folder and the names separated by NULs, which become quoted paths in
+// the reverse of the order in which the dialog gave them. Without long names the answer is
+// appended as it came.
+struct PickedFiles {
+  QString append;
+  QString folder;
+};
+[[nodiscard]] PickedFiles OptionTextOfPick(const QString& answer, bool longNames);
+
 }  // namespace lanvik::text

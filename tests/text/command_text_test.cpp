@@ -107,5 +107,38 @@ TEST(SplitNul, TakesApartAMultiFileAnswer) {
   EXPECT_EQ(r.parts.mid(1, 3), (QStringList{S("/home/u"), S("a b.txt"), S("c.txt")}));
 }
 
+struct PickCase {
+  const char* name;
+  QString answer;  // as the file dialog control gives it
+  bool longNames;
+  const char* append;
+  const char* folder;
+};
+
+void PrintTo(const PickCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const QChar kNul(u'\0');
+const PickCase kPicks[] = {
+    {"OneFileIsQuoted", S("/home/u/a b.txt"), true, "\"/home/u/a b.txt\"", "/home/u/"},
+    {"SeveralAreQuotedPathsLastFirst", S("/d") + kNul + S("a") + kNul + S("b c"), true,
+     "\"/d/b c\" \"/d/a\"", "/d/"},
+    {"SeveralInTheRootKeepOneSeparator", S("/") + kNul + S("a") + kNul + S("b"), true,
+     "\"/b\" \"/a\"", "/"},
+    {"WithoutLongNamesAsItCame", S("/usr/bin a b"), false, "/usr/bin a b", "/usr/"},
+};
+
+class Pick : public ::testing::TestWithParam<PickCase> {};
+
+TEST_P(Pick, BecomesOptionTextAndTheNextFolder) {
+  const PickedFiles p = OptionTextOfPick(GetParam().answer, GetParam().longNames);
+  EXPECT_EQ(p.append, S(GetParam().append));
+  EXPECT_EQ(p.folder, S(GetParam().folder));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Pick, ::testing::ValuesIn(kPicks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace lanvik::text
