@@ -160,14 +160,7 @@ void MainWindow::Load() {
     outPath = settings::DefaultOutFile(resultDir_);
     errPath = settings::DefaultErrFile(resultDir_);
     editor = settings::kDefaultEditor.toString();
-    // The first start's values, in this order, as one write.
-    const QString common = settings::kCommon.toString();
-    settings_.WriteBareAll({{common, key::kTop.toString(), settings::kFirstTop.toString()},
-                            {common, key::kLeft.toString(), settings::kFirstLeft.toString()},
-                            {common, key::kWidth.toString(), settings::kFirstWidth.toString()},
-                            {common, key::kOutFile.toString(), settings::Quoted(outPath)},
-                            {common, key::kErrFile.toString(), settings::Quoted(errPath)},
-                            {common, key::kEditor.toString(), settings::Quoted(editor)}});
+    settings_.WriteFirstStart(resultDir_);
   }
 
   show();

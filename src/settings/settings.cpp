@@ -144,6 +144,16 @@ void Settings::WriteQuotedFrom(const EntriesFrom& make) const {
       path_));
 }
 
+void Settings::WriteFirstStart(const QString& resultDir) const {
+  const QString common = kCommon.toString();
+  WriteBareAll({{common, key::kTop.toString(), kFirstTop.toString()},
+                {common, key::kLeft.toString(), kFirstLeft.toString()},
+                {common, key::kWidth.toString(), kFirstWidth.toString()},
+                {common, key::kOutFile.toString(), Quoted(DefaultOutFile(resultDir))},
+                {common, key::kErrFile.toString(), Quoted(DefaultErrFile(resultDir))},
+                {common, key::kEditor.toString(), Quoted(kDefaultEditor)}});
+}
+
 bool Settings::Unreadable() const {
   return platform::ProfileFileUnreadable(path_);
 }

@@ -88,6 +88,10 @@ class Settings {
   using EntriesFrom = std::function<std::vector<Entry>(const platform::StoredValues&)>;
   void WriteQuotedFrom(const EntriesFrom& make) const;
 
+  // The first start's values, in this order, as one write: the geometry (top and left 0, width
+  // 4140), the two result files in the folder given, and the editor.
+  void WriteFirstStart(const QString& resultDir) const;
+
   // Whether a settings file is there that cannot be read: not a regular file (a FIFO, a device,
   // a folder) or one this user may not read.
   [[nodiscard]] bool Unreadable() const;

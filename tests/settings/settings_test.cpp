@@ -173,6 +173,13 @@ TEST_P(Place, IsChosenAsTheUserExpects) {
 INSTANTIATE_TEST_SUITE_P(Table, Place, ::testing::ValuesIn(kPlaces),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(SettingsFile, TheFirstStartWritesItsValuesInOrderAsOneFile) {
+  settings.WriteFirstStart(QStringLiteral("/opt/lanvik/bin"));
+  EXPECT_EQ(test::ReadBytes(path),
+            "[COMMON]\nTOP=0\nLEFT=0\nWIDTH=4140\nOUTFILE=\"/opt/lanvik/bin/LVKTMP.TXT\"\n"
+            "ERRFILE=\"/opt/lanvik/bin/LVKERR.TXT\"\nEDITOR=\"NOTEPAD.EXE\"\n");
+}
+
 TEST_F(SettingsFile, SectionsDifferingOnlyInLetterCaseAreOne) {
   settings.WriteQuoted(u"/usr/bin/CC", key::kDos, u"1");
   EXPECT_EQ(settings.Read(u"/usr/bin/cc", key::kDos, u""), u"1");
