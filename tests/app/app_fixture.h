@@ -4,6 +4,7 @@
 // folder, and recorders for what would show something or wait on the user.
 #include "app/main_window.h"
 #include "support/files.h"
+#include "support/recorded_dialogs.h"
 #include "support/recording_ui.h"
 
 #include <QDialog>
@@ -33,20 +34,6 @@ class FakeHost : public platform::Host {
   int ended = 0;
 };
 
-// Answers file dialogs from a queue: a list of picked files, or nothing for a cancel.
-class RecordedDialogs : public platform::FileDialogs {
- public:
-  std::optional<QStringList> Show(const platform::FileDialogRequest& request) override {
-    requests.push_back(request);
-    if (answers.empty()) return std::nullopt;
-    std::optional<QStringList> answer = answers.front();
-    answers.pop_front();
-    return answer;
-  }
-  std::deque<std::optional<QStringList>> answers;
-  std::vector<platform::FileDialogRequest> requests;
-};
-
 // Works each modal dialog with the next script instead of waiting for the user; a dialog
 // without a script is closed as the close box would.
 class ScriptedModal : public platform::ModalRunner {
@@ -70,6 +57,14 @@ class AppTest : public ::testing::Test {
     // files, are inside the test's folder too.
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("cache"))));
+  }
+
+  // A dialog script or a file dialog answer that no dialog took leaves its checks unrun: the
+  // test fails rather than pass by accident.
+  void TearDown() override {
+    EXPECT_TRUE(modal.scripts.empty()) << modal.scripts.size() << " dialog script(s) never ran";
+    EXPECT_TRUE(fileDialogs.answers.empty())
+        << fileDialogs.answers.size() << " file dialog answer(s) never taken";
   }
 
   MainWindow& Start() {
@@ -97,7 +92,7 @@ class AppTest : public ::testing::Test {
   FakeHost host;
   platform::SystemOs os;
   lanvik::test::RecordingUi ui;
-  RecordedDialogs fileDialogs;
+  lanvik::test::RecordedDialogs fileDialogs;
   ScriptedModal modal;
   settings::Globals globals;
   std::unique_ptr<MainWindow> window;

@@ -2,6 +2,7 @@
 // lists and a real settings file.
 #include "launch/after_run.h"
 #include "support/files.h"
+#include "support/recording_os.h"
 #include "support/recording_ui.h"
 
 #include <QDir>
@@ -24,16 +25,8 @@ namespace {
 
 using platform::BoxState;
 using test::ReadBytes;
+using test::RecordingOs;
 using test::WriteBytes;
-
-class RecordingOs : public platform::SystemOs {
- public:
-  platform::Launched Launch(const platform::LaunchRequest& request) override {
-    launches.push_back(request);
-    return SystemOs::Launch(request);
-  }
-  std::vector<platform::LaunchRequest> launches;
-};
 
 class View : public ::testing::Test {
  protected:

@@ -3,6 +3,7 @@
 #include "launch/run_command.h"
 #include "launch/after_run.h"
 #include "support/files.h"
+#include "support/recording_os.h"
 #include "support/recording_ui.h"
 
 #include <QDir>
@@ -28,34 +29,7 @@ using platform::Handle;
 using platform::MousePointer;
 using platform::ShowStyle;
 using test::ReadBytes;
-
-class RecordingOs : public platform::SystemOs {
- public:
-  Handle CreateFile(const QString& path) override {
-    created.push_back(path);
-    return SystemOs::CreateFile(path);
-  }
-  bool SetStdHandle(platform::StdHandle which, Handle handle) override {
-    if (refuseStdHandles) return false;
-    return SystemOs::SetStdHandle(which, handle);
-  }
-  bool CloseHandle(Handle handle) override {
-    closed.push_back(handle);
-    return SystemOs::CloseHandle(handle);
-  }
-  platform::Launched Launch(const platform::LaunchRequest& request) override {
-    launches.push_back(request);
-    const platform::Launched l = SystemOs::Launch(request);
-    lastPid = l.processId;
-    return l;
-  }
-
-  std::vector<QString> created;
-  std::vector<Handle> closed;
-  std::vector<platform::LaunchRequest> launches;
-  bool refuseStdHandles = false;
-  pid_t lastPid = -1;
-};
+using test::RecordingOs;
 
 class Run : public ::testing::Test {
  protected:

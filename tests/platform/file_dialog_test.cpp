@@ -1,6 +1,7 @@
 // The file dialog control's answers, with a recorder in place of the modal dialog.
 #include "platform/file_dialog.h"
 #include "support/files.h"
+#include "support/recorded_dialogs.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -17,16 +18,6 @@
 
 namespace lanvik::platform {
 namespace {
-
-class RecordedDialogs : public FileDialogs {
- public:
-  std::optional<QStringList> Show(const FileDialogRequest& request) override {
-    requests.push_back(request);
-    return answer;
-  }
-  std::optional<QStringList> answer;
-  std::vector<FileDialogRequest> requests;
-};
 
 QString S(const char* s) {
   return QString::fromUtf8(s);
@@ -64,8 +55,8 @@ const AnswerCase kAnswers[] = {
 class Answer : public ::testing::TestWithParam<AnswerCase> {};
 
 TEST_P(Answer, TakesTheFormTheCallersRelyOn) {
-  RecordedDialogs dialogs;
-  dialogs.answer = GetParam().picked;
+  test::RecordedDialogs dialogs;
+  dialogs.answers = {GetParam().picked};
   CommonDialog dialog(dialogs);
   dialog.Flags = GetParam().flags;
   EXPECT_TRUE(dialog.ShowOpen());
@@ -76,15 +67,14 @@ INSTANTIATE_TEST_SUITE_P(Table, Answer, ::testing::ValuesIn(kAnswers),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommonDialogControl, PropertiesReachTheDialogAndKeepTheirValues) {
-  RecordedDialogs dialogs;
-  dialogs.answer = QStringList{S("/x/y.exe")};
+  test::RecordedDialogs dialogs;
+  dialogs.answers = {QStringList{S("/x/y.exe")}};
   CommonDialog dialog(dialogs);
   dialog.Flags = 0x81A05;
   dialog.Filter = S("実行ファイル(*.exe;*.com)|*.exe;*.com|すべてのファイル(*.*)|*.*");
   dialog.InitDir = S("/x/");
   dialog.FileName = S("/x/old.exe");
   ASSERT_TRUE(dialog.ShowOpen());
-  dialogs.answer = std::nullopt;
   EXPECT_FALSE(dialog.ShowSave());
   ASSERT_EQ(dialogs.requests.size(), 2u);
   const FileDialogRequest& first = dialogs.requests[0];
@@ -104,7 +94,7 @@ TEST(CommonDialogControl, PropertiesReachTheDialogAndKeepTheirValues) {
 }
 
 TEST(CommonDialogControl, FlagsZeroIsOneFileThatNeedNotExist) {
-  RecordedDialogs dialogs;
+  test::RecordedDialogs dialogs;
   CommonDialog dialog(dialogs);
   EXPECT_FALSE(dialog.ShowOpen());
   EXPECT_FALSE(dialogs.requests.at(0).multiple);
