@@ -27,7 +27,7 @@ struct WriteCase {
   const char* name;
   QByteArray initial;  // kNoFile: the file does not exist
   QString section, key, value;
-  int ret;
+  ProfileWrite outcome;
   QByteArray expected;  // the file afterwards
 };
 
@@ -43,55 +43,66 @@ QString S(const char* s) {
 }
 
 const WriteCase kWrites[] = {
-    {"NewFileGetsLf", B(kNoFile), S("S"), S("K"), S("\"v\""), 1, B("[S]\nK=\"v\"\n")},
+    {"NewFileGetsLf", B(kNoFile), S("S"), S("K"), S("\"v\""), ProfileWrite::Written,
+     B("[S]\nK=\"v\"\n")},
     {"ReplacedValueKeepsSpellingAndLineEnd", B("[Sec]\r\n  Key = old \r\nX=1\r\n"), S("SEC"),
-     S("key"), S("new"), 1, B("[Sec]\r\n  Key =new\r\nX=1\r\n")},
-    {"NewKeyAfterLastNonBlankLine", B("[A]\nX=1\n\n[B]\nY=2\n"), S("A"), S("K"), S("v"), 1,
-     B("[A]\nX=1\nK=v\n\n[B]\nY=2\n")},
-    {"NewKeyAfterCommentsToo", B("[A]\nX=1\n; note\n\n"), S("A"), S("K"), S("v"), 1,
-     B("[A]\nX=1\n; note\nK=v\n\n")},
-    {"NewKeyInHeaderOnlySection", B("[S]\n[T]\n"), S("S"), S("K"), S("v"), 1, B("[S]\nK=v\n[T]\n")},
-    {"NewSectionAtEndWithFilesLineEnds", B("[A]\r\nX=1\r\n"), S("B"), S("K"), S("v"), 1,
-     B("[A]\r\nX=1\r\n\r\n[B]\r\nK=v\r\n")},
-    {"NewSectionAfterBlankLastLine", B("[A]\nX=1\n\n"), S("B"), S("K"), S("v"), 1,
-     B("[A]\nX=1\n\n[B]\nK=v\n")},
-    {"NoFinalLineEndStaysWithout", B("[S]\r\nK=\"v\""), S("S"), S("J"), S("1"), 1,
-     B("[S]\r\nK=\"v\"\r\nJ=1")},
-    {"NoFinalLineEndNewSection", B("[S]\nK=v"), S("T"), S("J"), S("1"), 1,
+     S("key"), S("new"), ProfileWrite::Written, B("[Sec]\r\n  Key =new\r\nX=1\r\n")},
+    {"NewKeyAfterLastNonBlankLine", B("[A]\nX=1\n\n[B]\nY=2\n"), S("A"), S("K"), S("v"),
+     ProfileWrite::Written, B("[A]\nX=1\nK=v\n\n[B]\nY=2\n")},
+    {"NewKeyAfterCommentsToo", B("[A]\nX=1\n; note\n\n"), S("A"), S("K"), S("v"),
+     ProfileWrite::Written, B("[A]\nX=1\n; note\nK=v\n\n")},
+    {"NewKeyInHeaderOnlySection", B("[S]\n[T]\n"), S("S"), S("K"), S("v"), ProfileWrite::Written,
+     B("[S]\nK=v\n[T]\n")},
+    {"NewSectionAtEndWithFilesLineEnds", B("[A]\r\nX=1\r\n"), S("B"), S("K"), S("v"),
+     ProfileWrite::Written, B("[A]\r\nX=1\r\n\r\n[B]\r\nK=v\r\n")},
+    {"NewSectionAfterBlankLastLine", B("[A]\nX=1\n\n"), S("B"), S("K"), S("v"),
+     ProfileWrite::Written, B("[A]\nX=1\n\n[B]\nK=v\n")},
+    {"NoFinalLineEndStaysWithout", B("[S]\r\nK=\"v\""), S("S"), S("J"), S("1"),
+     ProfileWrite::Written, B("[S]\r\nK=\"v\"\r\nJ=1")},
+    {"NoFinalLineEndNewSection", B("[S]\nK=v"), S("T"), S("J"), S("1"), ProfileWrite::Written,
      B("[S]\nK=v\n\n[T]\nJ=1\n")},
-    {"LoneCrLineEnds", B("[S]\rK=1\r"), S("S"), S("J"), S("2"), 1, B("[S]\rK=1\rJ=2\r")},
-    {"NewKeyEndsAsTheLineBeforeIt", B("[S]\rK=1\n\n"), S("S"), S("J"), S("2"), 1,
-     B("[S]\rK=1\nJ=2\n\n")},
-    {"BlankBeforeNewSectionEndsAsTheLineBeforeIt", B("\n[S]1\r"), S("T"), S("K"), S("v"), 1,
-     B("\n[S]1\r\r[T]\nK=v\n")},
-    {"FirstOfTwoEqualSections", B("[S]\nK=1\n[s]\nK=2\n"), S("S"), S("K"), S("3"), 1,
-     B("[S]\nK=3\n[s]\nK=2\n")},
-    {"FirstOfTwoEqualKeys", B("[S]\nK=1\nk=2\n"), S("S"), S("K"), S("3"), 1, B("[S]\nK=3\nk=2\n")},
-    {"KeysBeforeFirstHeaderStay", B("K=1\n[S]\n"), S("S"), S("K"), S("2"), 1, B("K=1\n[S]\nK=2\n")},
-    {"SectionWithBracket", B(kNoFile), S("a]b"), S("K"), S("v"), 1, B("[a]b]\nK=v\n")},
+    {"LoneCrLineEnds", B("[S]\rK=1\r"), S("S"), S("J"), S("2"), ProfileWrite::Written,
+     B("[S]\rK=1\rJ=2\r")},
+    {"NewKeyEndsAsTheLineBeforeIt", B("[S]\rK=1\n\n"), S("S"), S("J"), S("2"),
+     ProfileWrite::Written, B("[S]\rK=1\nJ=2\n\n")},
+    {"BlankBeforeNewSectionEndsAsTheLineBeforeIt", B("\n[S]1\r"), S("T"), S("K"), S("v"),
+     ProfileWrite::Written, B("\n[S]1\r\r[T]\nK=v\n")},
+    {"FirstOfTwoEqualSections", B("[S]\nK=1\n[s]\nK=2\n"), S("S"), S("K"), S("3"),
+     ProfileWrite::Written, B("[S]\nK=3\n[s]\nK=2\n")},
+    {"FirstOfTwoEqualKeys", B("[S]\nK=1\nk=2\n"), S("S"), S("K"), S("3"), ProfileWrite::Written,
+     B("[S]\nK=3\nk=2\n")},
+    {"KeysBeforeFirstHeaderStay", B("K=1\n[S]\n"), S("S"), S("K"), S("2"), ProfileWrite::Written,
+     B("K=1\n[S]\nK=2\n")},
+    {"SectionWithBracket", B(kNoFile), S("a]b"), S("K"), S("v"), ProfileWrite::Written,
+     B("[a]b]\nK=v\n")},
     {"QuotedExecutableSection", B("[COMMON]\nTOP=0\n"), S("\"/opt/my tools/cc\" -a"), S("DOS"),
-     S("\"0\""), 1, B("[COMMON]\nTOP=0\n\n[\"/opt/my tools/cc\" -a]\nDOS=\"0\"\n")},
-    {"Utf8BomKept", B("\xEF\xBB\xBF[S]\r\nK=v\r\n"), S("S"), S("J"), S("日本"), 1,
-     B("\xEF\xBB\xBF[S]\r\nK=v\r\nJ=\xE6\x97\xA5\xE6\x9C\xAC\r\n")},
-    {"Cp932WrittenAsCp932", B("[\x90\xdd\x92\xe8]\r\nK=1\r\n"), S("設定"), S("V"), S("日本語"), 1,
-     B("[\x90\xdd\x92\xe8]\r\nK=1\r\nV=\x93\xfa\x96{\x8c\xea\r\n")},
+     S("\"0\""), ProfileWrite::Written,
+     B("[COMMON]\nTOP=0\n\n[\"/opt/my tools/cc\" -a]\nDOS=\"0\"\n")},
+    {"Utf8BomKept", B("\xEF\xBB\xBF[S]\r\nK=v\r\n"), S("S"), S("J"), S("日本"),
+     ProfileWrite::Written, B("\xEF\xBB\xBF[S]\r\nK=v\r\nJ=\xE6\x97\xA5\xE6\x9C\xAC\r\n")},
+    {"Cp932WrittenAsCp932", B("[\x90\xdd\x92\xe8]\r\nK=1\r\n"), S("設定"), S("V"), S("日本語"),
+     ProfileWrite::Written, B("[\x90\xdd\x92\xe8]\r\nK=1\r\nV=\x93\xfa\x96{\x8c\xea\r\n")},
     {"Cp932ReplacedInPlace", B("[\x90\xdd\x92\xe8]\r\nK=\x93\xfa\r\n; \x83\x5c\r\n"), S("設定"),
-     S("K"), S("/x"), 1, B("[\x90\xdd\x92\xe8]\r\nK=/x\r\n; \x83\x5c\r\n")},
+     S("K"), S("/x"), ProfileWrite::Written, B("[\x90\xdd\x92\xe8]\r\nK=/x\r\n; \x83\x5c\r\n")},
     {"Cp932CannotHoldEmoji", B("[\x90\xdd]\r\nK=1\r\n"), S("\xE8\xA8\xAD"), S("K"),
-     S("\xF0\x9F\x98\x80"), 0, B("[\x90\xdd]\r\nK=1\r\n")},
-    {"SameValueLeavesFile", B("[S]\nK=\"v\"   \n"), S("S"), S("K"), S("\"v\""), 1,
-     B("[S]\nK=\"v\"   \n")},
-    {"RefusesLineBreakInSection", B("[S]\n"), S("S]\n[X"), S("K"), S("v"), 0, B("[S]\n")},
-    {"RefusesLineBreakInKey", B("[S]\n"), S("S"), S("K\r"), S("v"), 0, B("[S]\n")},
-    {"RefusesLineBreakInValue", B("[S]\n"), S("S"), S("K"), S("v\n[X]"), 0, B("[S]\n")},
-    {"RefusesNulInValue", B("[S]\n"), S("S"), S("K"), QStringView(u"a\0b", 3).toString(), 0,
+     S("\xF0\x9F\x98\x80"), ProfileWrite::Failed, B("[\x90\xdd]\r\nK=1\r\n")},
+    {"SameValueLeavesFile", B("[S]\nK=\"v\"   \n"), S("S"), S("K"), S("\"v\""),
+     ProfileWrite::Unchanged, B("[S]\nK=\"v\"   \n")},
+    {"RefusesLineBreakInSection", B("[S]\n"), S("S]\n[X"), S("K"), S("v"), ProfileWrite::Refused,
      B("[S]\n")},
-    {"RefusesEmptySection", B("[S]\n"), S(""), S("K"), S("v"), 0, B("[S]\n")},
-    {"RefusesBlankSection", B("[S]\n"), S("  "), S("K"), S("v"), 0, B("[S]\n")},
-    {"RefusesEmptyKey", B("[S]\n"), S("S"), S(""), S("v"), 0, B("[S]\n")},
-    {"RefusesEqualsInKey", B("[S]\n"), S("S"), S("a=b"), S("v"), 0, B("[S]\n")},
-    {"RefusesKeyThatReadsAsHeader", B("[S]\n"), S("S"), S("[X"), S("]"), 0, B("[S]\n")},
-    {"RefusalCreatesNoFile", B(kNoFile), S(""), S("K"), S("v"), 0, B(kNoFile)},
+    {"RefusesLineBreakInKey", B("[S]\n"), S("S"), S("K\r"), S("v"), ProfileWrite::Refused,
+     B("[S]\n")},
+    {"RefusesLineBreakInValue", B("[S]\n"), S("S"), S("K"), S("v\n[X]"), ProfileWrite::Refused,
+     B("[S]\n")},
+    {"RefusesNulInValue", B("[S]\n"), S("S"), S("K"), QStringView(u"a\0b", 3).toString(),
+     ProfileWrite::Refused, B("[S]\n")},
+    {"RefusesEmptySection", B("[S]\n"), S(""), S("K"), S("v"), ProfileWrite::Refused, B("[S]\n")},
+    {"RefusesBlankSection", B("[S]\n"), S("  "), S("K"), S("v"), ProfileWrite::Refused, B("[S]\n")},
+    {"RefusesEmptyKey", B("[S]\n"), S("S"), S(""), S("v"), ProfileWrite::Refused, B("[S]\n")},
+    {"RefusesEqualsInKey", B("[S]\n"), S("S"), S("a=b"), S("v"), ProfileWrite::Refused, B("[S]\n")},
+    {"RefusesKeyThatReadsAsHeader", B("[S]\n"), S("S"), S("[X"), S("]"), ProfileWrite::Refused,
+     B("[S]\n")},
+    {"RefusalCreatesNoFile", B(kNoFile), S(""), S("K"), S("v"), ProfileWrite::Refused, B(kNoFile)},
 };
 
 class OneWrite : public ::testing::TestWithParam<WriteCase> {
@@ -103,13 +114,14 @@ class OneWrite : public ::testing::TestWithParam<WriteCase> {
 TEST_P(OneWrite, LeavesExactlyTheseBytes) {
   const WriteCase& c = GetParam();
   if (c.initial != kNoFile) WriteBytes(path, c.initial);
-  EXPECT_EQ(WritePrivateProfileString(c.section, c.key, c.value, path), c.ret);
+  EXPECT_EQ(WriteProfileString(c.section, c.key, c.value, path), c.outcome);
   if (c.expected == kNoFile) {
     EXPECT_FALSE(QFile::exists(path));
   } else {
     EXPECT_EQ(ReadBytes(path), c.expected);
   }
-  if (c.ret == 1) {  // and the key reads back what was written
+  if (c.outcome == ProfileWrite::Written || c.outcome == ProfileWrite::Unchanged) {
+    // and the key reads back what was written
     QString buffer;
     const int n = GetPrivateProfileString(c.section, c.key, u"DEF", buffer, 255, path);
     EXPECT_EQ(buffer.left(n), QString(c.value).remove(u'"'));
