@@ -127,8 +127,11 @@ TEST_P(ObservedRead, MatchesTheWindowsProfileFunctions) {
 INSTANTIATE_TEST_SUITE_P(Reference, ObservedRead, ::testing::ValuesIn(LoadCases()),
                          [](const auto& info) { return info.param.name; });
 
+// Without its data the table above would run no case at all and pass.
 TEST(ObservedReadData, IsThere) {
-  EXPECT_EQ(LoadCases().size(), 46u);
+  ASSERT_TRUE(QFile::exists(QStringLiteral(LANVIK_TEST_DATA "/profile-read-cases.json")))
+      << "the observed read cases are missing: " << LANVIK_TEST_DATA "/profile-read-cases.json";
+  EXPECT_EQ(LoadCases().size(), 46u) << "the observed read cases are not all there";
 }
 
 // What the observations leave out.
