@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Two virtual displays started at the same moment get two numbers, and both answer.
 set -euo pipefail
+source "$(dirname "$0")/../support/needs.sh"
+needs Xvfb xdpyinfo
 source "$(dirname "$0")/../../scripts/xvfb.sh"
 work=$(mktemp -d)
 trap 'kill $(cat "$work"/pid.* 2>/dev/null) 2>/dev/null || true; rm -rf "$work"' EXIT

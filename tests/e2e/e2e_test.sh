@@ -3,6 +3,8 @@
 # check STD, type an option, run it, quit; start again and run what came back.
 # Usage: e2e_test.sh LANVIK-BINARY   (on failure a screenshot is left as e2e-failure.png here)
 set -euo pipefail
+source "$(dirname "$0")/../support/needs.sh"
+needs Xvfb xdotool xprop import
 binary=$1
 here=$PWD
 work=$(mktemp -d)

@@ -3,6 +3,8 @@
 # settings file and run a program (so its helper threads are alive): under Xvfb and under a
 # headless Weston. Usage: ending_test.sh LANVIK-BINARY
 set -euo pipefail
+source "$(dirname "$0")/../support/needs.sh"
+needs Xvfb xdotool weston
 binary=$1
 work=$(mktemp -d)
 pids=()

@@ -4,6 +4,8 @@
 # stops waiting for one that runs on, which is told too; without a session bus nothing fails.
 # Usage: notification_test.sh LANVIK-BINARY
 set -euo pipefail
+source "$(dirname "$0")/../support/needs.sh"
+needs Xvfb xdotool dbus-daemon dbus-monitor
 binary=$1
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)

@@ -4,6 +4,8 @@
 # place) and typing, which the headless compositor's seat, without a keyboard, cannot take.
 # Usage: wayland_test.sh APP-TEST PLATFORM-GUI-TEST
 set -euo pipefail
+source "$(dirname "$0")/../support/needs.sh"
+needs weston
 app_test=$1
 gui_test=$2
 work=$(mktemp -d)

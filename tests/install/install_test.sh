@@ -2,6 +2,8 @@
 # Installs the build into a temporary prefix and checks the portable Lanvik it gives.
 # Usage: install_test.sh BUILD-DIR
 set -euo pipefail
+source "$(dirname "$0")/../support/needs.sh"
+needs desktop-file-validate
 build=$1
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT

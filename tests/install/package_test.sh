@@ -3,6 +3,8 @@
 # it depends on, what lintian says; then the packaged program, started by a normal user, keeps
 # its settings and results in the XDG folders. Usage: package_test.sh BUILD-DIR
 set -euo pipefail
+source "$(dirname "$0")/../support/needs.sh"
+needs cpack dpkg-deb lintian
 build=$1
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)

@@ -3,6 +3,8 @@
 # by a normal user (nobody, when the tests run as root): the settings file and the result files
 # go to the user's XDG folders, and no message box appears. Usage: xdg_test.sh LANVIK-BINARY
 set -euo pipefail
+source "$(dirname "$0")/../support/needs.sh"
+needs Xvfb xdotool setpriv
 binary=$1
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)

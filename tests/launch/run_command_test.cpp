@@ -275,10 +275,19 @@ INSTANTIATE_TEST_SUITE_P(Table, ForbiddenResult, ::testing::ValuesIn(kNames),
 // file of its own run, never into the next run's.
 TEST_F(Run, AProgramThatOutlivesItsRunCannotTouchTheNextResult) {
   const QString out = Path(QStringLiteral("LVKTMP.TXT"));
-  const QString late = Script("late.sh", "echo first; ( sleep 0.3; echo late ) &\n");
-  ASSERT_TRUE(Go(Request(late, Set, Unset)).launched);
+  // The child in the background waits for the second run's result, then writes "late" where
+  // its standard output goes, and says when it has.
+  const QString written = Path(QStringLiteral("late-written"));
+  const QString late =
+      Script("late.sh",
+             "echo first; ( while ! grep -q second \"$1\"; do sleep 0.01; done; echo late; "
+             "touch \"$2\" ) &\n");
+  RunRequest first = Request(late, Set, Unset);
+  first.optionText = u'"' + out + QStringLiteral("\" \"") + written + u'"';
+  ASSERT_TRUE(Go(first).launched);
   ASSERT_TRUE(Go(Request(Script("second.sh", "echo second\n"), Set, Unset)).launched);
-  std::this_thread::sleep_for(600ms);
+  for (int i = 0; i < 1000 && !QFile::exists(written); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(QFile::exists(written)) << "the background child never wrote";
   EXPECT_EQ(ReadBytes(out), "second\n");
 }
 
