@@ -392,13 +392,13 @@ bool IniText::Refuses(QStringView section, QStringView key, QStringView value) {
 }
 
 IniEdit IniText::Write(QStringView section, QStringView key, QStringView value) const {
-  if (Refuses(section, key, value)) return {WriteOutcome::Refused, {}, {}};
+  if (Refuses(section, key, value)) return {ProfileWrite::Refused, {}};
   const QStringView trimmedKey = Trimmed(key);
 
   const auto sectionBytes = Encode(section, encoding_);
   const auto keyBytes = Encode(trimmedKey, encoding_);
   const auto valueBytes = Encode(value, encoding_);
-  if (!sectionBytes || !keyBytes || !valueBytes) return {WriteOutcome::Unencodable, {}, {}};
+  if (!sectionBytes || !keyBytes || !valueBytes) return {ProfileWrite::Failed, {}};
   const QByteArray keyLine = *keyBytes + '=' + *valueBytes;
   const QByteArray header = '[' + *sectionBytes + ']';
 
@@ -409,8 +409,8 @@ IniEdit IniText::Write(QStringView section, QStringView key, QStringView value) 
     // the value was encoded for the old one. When it would not read back, the file cannot hold
     // it, and stays as it is.
     if (after->encoding() != encoding_ && after->Value(section, key) != Trimmed(value))
-      return IniEdit{WriteOutcome::Unencodable, {}, {}};
-    return IniEdit{WriteOutcome::Changed, std::move(out), std::move(after)};
+      return IniEdit{ProfileWrite::Failed, {}};
+    return IniEdit{ProfileWrite::Written, std::move(after)};
   };
   if (!exists_) return changed(header + lineEnd_ + keyLine + lineEnd_, {});
 
@@ -425,7 +425,7 @@ IniEdit IniText::Write(QStringView section, QStringView key, QStringView value) 
           QByteArrayView(text_).sliced(spot.valueBegin, spot.valueEnd - spot.valueBegin);
       const QStringView wanted = Trimmed(value);
       if (stored == wanted.toUtf8() || (lenient_ && QString::fromUtf8(stored) == wanted))
-        return {WriteOutcome::Unchanged, {}, {}};
+        return {ProfileWrite::Unchanged, {}};
       // The value is replaced on its own line; the key keeps its spelling.
       const Line& line = lines_[static_cast<size_t>(spot.keyLine)];
       const qsizetype eq = bytes_.indexOf('=', line.begin);  // "=" is never a CP932 second byte
@@ -473,16 +473,15 @@ IniEdit IniText::Write(QStringView section, QStringView key, QStringView value) 
 }
 
 IniEdit IniText::Remove(QStringView section, QStringView key) const {
-  if (Refuses(section, key, u"")) return {WriteOutcome::Refused, {}, {}};
-  if (!exists_) return {WriteOutcome::Unchanged, {}, {}};
+  if (Refuses(section, key, u"")) return {ProfileWrite::Refused, {}};
+  if (!exists_) return {ProfileWrite::Unchanged, {}};
   const Spot spot = Locate(section, key);
-  if (spot.keyLine < 0) return {WriteOutcome::Unchanged, {}, {}};
+  if (spot.keyLine < 0) return {ProfileWrite::Unchanged, {}};
   const Line& line = lines_[static_cast<size_t>(spot.keyLine)];
   QByteArray out = bytes_;
   out.remove(line.begin, line.next - line.begin);
   // Removals are rare (the user forgets an entry): the new file is read afresh.
-  auto after = std::make_shared<const IniText>(out);
-  return {WriteOutcome::Changed, std::move(out), std::move(after)};
+  return {ProfileWrite::Written, std::make_shared<const IniText>(std::move(out))};
 }
 
 namespace {
@@ -568,30 +567,36 @@ class SectionLines {
 
 namespace {
 
-// Applies writes to the whole file one after another, from `first` on; `result` gathers what
-// they did and, when they changed it, the file they leave.
+// What writes one after another have come to: the file they leave when they changed it, and
+// whether one of them failed.
+struct Batch {
+  std::shared_ptr<const IniText> after;
+  bool failed = false;
+
+  [[nodiscard]] IniEdit Outcome() && {
+    const ProfileWrite outcome = failed  ? ProfileWrite::Failed
+                                 : after ? ProfileWrite::Written
+                                         : ProfileWrite::Unchanged;
+    return {outcome, std::move(after)};
+  }
+};
+
+// Applies writes to the whole file one after another, from `first` on.
 void OneAfterAnother(const IniText& first, const std::vector<const KeyWrite*>& writes,
-                     IniEdits& result) {
-  std::shared_ptr<const IniText> current;
+                     Batch& batch) {
   for (const KeyWrite* w : writes) {
-    const IniText& text = current ? *current : first;
+    const IniText& text = batch.after ? *batch.after : first;
     IniEdit edit =
         w->remove ? text.Remove(w->section, w->key) : text.Write(w->section, w->key, w->value);
-    if (edit.outcome == WriteOutcome::Unencodable) result.unencodable = true;
-    if (edit.outcome != WriteOutcome::Changed) continue;
-    result.changed = true;
-    current = std::move(edit.after);
-  }
-  if (current) {
-    result.bytes = current->bytes();
-    result.after = std::move(current);
+    if (edit.outcome == ProfileWrite::Failed) batch.failed = true;
+    if (edit.outcome == ProfileWrite::Written) batch.after = std::move(edit.after);
   }
 }
 
 }  // namespace
 
-IniEdits IniText::WriteAll(const std::vector<KeyWrite>& writes) const {
-  IniEdits result;
+IniEdit IniText::WriteAll(const std::vector<KeyWrite>& writes) const {
+  Batch batch;
   // A Shift_JIS file that a write leaves all ASCII is UTF-8 to the next write, and a file valid
   // in no encoding may turn Shift_JIS: such files, rare, take the writes one after another,
   // whole, as the order of the writes decides how each is encoded. So do writes with a removal,
@@ -601,8 +606,8 @@ IniEdits IniText::WriteAll(const std::vector<KeyWrite>& writes) const {
   if (encoding_ == FileEncoding::Cp932 || lenient_ || removes) {
     std::vector<const KeyWrite*> all;
     for (const KeyWrite& w : writes) all.push_back(&w);
-    OneAfterAnother(*this, all, result);
-    return result;
+    OneAfterAnother(*this, all, batch);
+    return std::move(batch).Outcome();
   }
 
   // Writes to sections the file has, grouped by section; the rest go to new sections.
@@ -632,6 +637,7 @@ IniEdits IniText::WriteAll(const std::vector<KeyWrite>& writes) const {
   // its place; every other byte stays.
   QByteArray out;
   qsizetype copied = 0;
+  bool changed = false;
   std::vector<Splice> splices;
   const bool textIsBytes = text_.constData() == bytes_.constData();
   for (const auto& [index, sectionWrites] : touched) {
@@ -654,7 +660,7 @@ IniEdits IniText::WriteAll(const std::vector<KeyWrite>& writes) const {
       const auto keyBytes = Encode(key, encoding_);
       const auto valueBytes = Encode(w->value, encoding_);
       if (!keyBytes || !valueBytes) {
-        result.unencodable = true;
+        batch.failed = true;
         continue;
       }
       const QByteArray valueText = textIsBytes ? *valueBytes : QStringView(w->value).toUtf8();
@@ -669,7 +675,7 @@ IniEdits IniText::WriteAll(const std::vector<KeyWrite>& writes) const {
       sectionChanged = true;
     }
     if (!sectionChanged) continue;
-    result.changed = true;
+    changed = true;
     const qsizetype begin = lines_[static_cast<size_t>(s.header)].begin;
     const qsizetype end = s.end < static_cast<int>(lines_.size())
                               ? lines_[static_cast<size_t>(s.end)].begin
@@ -680,16 +686,15 @@ IniEdits IniText::WriteAll(const std::vector<KeyWrite>& writes) const {
     splices.push_back({s.header, s.end, from, out.size()});
     copied = end;
   }
-  if (result.changed) {
+  if (changed) {
     out.append(QByteArrayView(bytes_).sliced(copied));
-    result.after = Edited(out, splices);
-    result.bytes = std::move(out);
+    batch.after = Edited(std::move(out), splices);
   }
 
   // New sections are rare (an executable's first selection writes its keys one by one): the
   // whole file takes them, one write after another.
-  if (!elsewhere.empty()) OneAfterAnother(result.after ? *result.after : *this, elsewhere, result);
-  return result;
+  if (!elsewhere.empty()) OneAfterAnother(*this, elsewhere, batch);
+  return std::move(batch).Outcome();
 }
 
 }  // namespace lanvik::platform

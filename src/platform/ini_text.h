@@ -15,20 +15,22 @@
 
 namespace lanvik::platform {
 
-// What a write does to a file's bytes.
-enum class WriteOutcome {
-  Changed,      // the new bytes hold the value
-  Unchanged,    // the key already holds exactly this value: the file stays as it is
-  Refused,      // a name or value that could add lines or sections to the file
-  Unencodable,  // the file's encoding cannot hold a character of the text
+// What a write of the settings file came to, from the edit of its bytes up to the program.
+enum class ProfileWrite {
+  Written,    // the file holds the value now
+  Unchanged,  // the key already held the value: the file was not touched
+  Refused,    // text that could add lines or sections to the file: nothing was tried
+  Failed,     // the file could not be read, written or replaced, or cannot hold the text
 };
 
 class IniText;
 
+// An edit of a file's bytes: its outcome and, when it changed the file, the new file. Several
+// writes that changed the file while one of them could not be held are Failed, with the file
+// that holds the others.
 struct IniEdit {
-  WriteOutcome outcome;
-  QByteArray bytes;  // the whole new file when outcome is Changed
-  // The same file, ready to be read and written again, when outcome is Changed.
+  ProfileWrite outcome = ProfileWrite::Unchanged;
+  // The new file, ready to be read and written again; null when nothing is to be stored.
   std::shared_ptr<const IniText> after;
 };
 
@@ -39,14 +41,6 @@ struct KeyWrite {
   QString key;
   QString value;
   bool remove = false;
-};
-
-// What several writes did: the file after all of them, and whether any could not be written.
-struct IniEdits {
-  bool changed = false;
-  bool unencodable = false;  // some write's text could not be held by the file's encoding
-  QByteArray bytes;          // the whole new file when changed
-  std::shared_ptr<const IniText> after;  // the same file, ready to be read, when changed
 };
 
 // A settings file's bytes, read the way the Windows profile functions read them, and edited
@@ -78,7 +72,7 @@ class IniText {
   // The file after the writes, one after another in their order; refused ones are left out.
   // Each section they touch is edited on its own, so the cost grows with the sections touched
   // rather than with the file.
-  [[nodiscard]] IniEdits WriteAll(const std::vector<KeyWrite>& writes) const;
+  [[nodiscard]] IniEdit WriteAll(const std::vector<KeyWrite>& writes) const;
 
   [[nodiscard]] const QByteArray& bytes() const { return bytes_; }
   [[nodiscard]] FileEncoding encoding() const { return encoding_; }

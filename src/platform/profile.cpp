@@ -394,12 +394,6 @@ int WritePrivateProfileString(QStringView section, QStringView key, QStringView 
 
 namespace {
 
-// What an edit of the file came to: nothing to do, a refusal or failure, or the new file.
-struct Change {
-  ProfileWrite result;
-  std::shared_ptr<const IniText> after;  // when result is Written
-};
-
 // One read-modify-write of the file under its lock: the file as it is now goes to edit(),
 // and what comes back replaces it in one rename.
 template <typename Edit>
@@ -418,15 +412,16 @@ ProfileWrite Modify(const QString& path, Edit edit) {
     return ProfileWrite::Failed;
   if (!current.exists) current.text = std::make_shared<const IniText>();
 
-  Change change = edit(*current.text);
-  if (change.result != ProfileWrite::Written) return change.result;
+  IniEdit change = edit(*current.text);
+  if (!change.after) return change.outcome;
   RemoveStaleTemporaries(*file);
   struct stat replaced {};
   if (!ReplaceFile(*file, change.after->bytes(), current.exists ? &current.status : nullptr,
                    replaced))
     return ProfileWrite::Failed;
   Remember(path, Signature(replaced), Now(), std::move(change.after));
-  return ProfileWrite::Written;
+  // Several writes of which one could not be held store the others, and fail all the same.
+  return change.outcome;
 }
 
 }  // namespace
@@ -435,20 +430,7 @@ ProfileWrite WriteProfileString(QStringView section, QStringView key, QStringVie
                                 const QString& path) {
   // Refused text never reaches the file, nor even the lock.
   if (IniText::Refuses(section, key, value)) return ProfileWrite::Refused;
-  return Modify(path, [&](const IniText& text) -> Change {
-    IniEdit edit = text.Write(section, key, value);
-    switch (edit.outcome) {
-      case WriteOutcome::Refused:
-        return {ProfileWrite::Refused, {}};
-      case WriteOutcome::Unencodable:
-        return {ProfileWrite::Failed, {}};
-      case WriteOutcome::Unchanged:
-        return {ProfileWrite::Unchanged, {}};
-      case WriteOutcome::Changed:
-        break;
-    }
-    return {ProfileWrite::Written, std::move(edit.after)};
-  });
+  return Modify(path, [&](const IniText& text) { return text.Write(section, key, value); });
 }
 
 bool ProfileFileUnreadable(const QString& path) {
@@ -476,22 +458,10 @@ ProfileWrite WriteProfileStringsFrom(const WritesFrom& make, const QString& path
       return IniText::Refuses(w.section, w.key, w.value);
     });
   };
-  bool unencodable = false;
-  bool nothing = false;
-  const ProfileWrite result = Modify(path, [&](const IniText& text) -> Change {
+  return Modify(path, [&](const IniText& text) {
     const std::vector<KeyWrite> writes = make(StoredValues(text));
-    if (refused(writes)) {
-      nothing = true;
-      return {ProfileWrite::Refused, {}};
-    }
-    IniEdits edits = text.WriteAll(writes);
-    unencodable = edits.unencodable;
-    if (!edits.changed) return {ProfileWrite::Unchanged, {}};
-    return {ProfileWrite::Written, std::move(edits.after)};
+    return refused(writes) ? IniEdit{ProfileWrite::Refused, {}} : text.WriteAll(writes);
   });
-  if (nothing) return ProfileWrite::Refused;
-  // The writes that could be held are stored; one that could not is a failure all the same.
-  return unencodable ? ProfileWrite::Failed : result;
 }
 
 }  // namespace lanvik::platform

@@ -29,12 +29,6 @@ int WritePrivateProfileString(QStringView section, QStringView key, QStringView 
                               const QString& path);
 
 // The same write, telling why it did not write.
-enum class ProfileWrite {
-  Written,
-  Unchanged,  // the key already held the value: the file was not touched
-  Refused,    // text that could add lines or sections to the file: nothing was tried
-  Failed,     // the file could not be read, written or replaced, or cannot hold the text
-};
 [[nodiscard]] ProfileWrite WriteProfileString(QStringView section, QStringView key,
                                               QStringView value, const QString& path);
 

@@ -73,12 +73,7 @@ class Settings {
 
   // Several values in quotes, stored as by one WriteQuoted after another, with the file
   // replaced once.
-  struct Entry {
-    QString section;
-    QString key;
-    QString value;
-    bool remove = false;  // the key goes from the file
-  };
+  using Entry = platform::KeyWrite;
   void WriteQuotedAll(const std::vector<Entry>& entries) const;
   // Several values as they are, with the file replaced once.
   void WriteBareAll(const std::vector<Entry>& entries) const;

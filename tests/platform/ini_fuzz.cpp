@@ -18,7 +18,7 @@
 namespace {
 
 using lanvik::platform::IniText;
-using lanvik::platform::WriteOutcome;
+using lanvik::platform::ProfileWrite;
 
 [[noreturn]] void Fail(const char* what) {
   std::fprintf(stderr, "ini fuzz: %s\n", what);
@@ -60,7 +60,11 @@ void CheckSameAsFresh(const IniText& text, const Sections& sections, const Keys&
       if (read != IniText(text.bytes()).Value(section, key))
         Fail("a first read differs from a later one");
     }
-    if (text.Write(section, keys[0], value).bytes != fresh.Write(section, keys[0], value).bytes)
+    const auto bytesOf = [](const lanvik::platform::IniEdit& e) {
+      return e.after ? e.after->bytes() : QByteArray();
+    };
+    if (bytesOf(text.Write(section, keys[0], value)) !=
+        bytesOf(fresh.Write(section, keys[0], value)))
       Fail("a written file writes otherwise than afresh");
   }
 }
@@ -97,17 +101,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<lanvik::platform::KeyWrite> batch;
     for (int i = 0; i < operations; ++i)
       batch.push_back({pick(sections), pick(keys), pick(values)});
-    const lanvik::platform::IniEdits all = IniText(bytes).WriteAll(batch);
+    const lanvik::platform::IniEdit all = IniText(bytes).WriteAll(batch);
     auto text = std::make_shared<const IniText>(bytes);
     for (const auto& w : batch) {
       lanvik::platform::IniEdit edit = text->Write(w.section, w.key, w.value);
-      if (edit.outcome == WriteOutcome::Changed) text = std::move(edit.after);
+      if (edit.outcome == ProfileWrite::Written) text = std::move(edit.after);
     }
-    if ((all.changed ? all.bytes : bytes) != text->bytes()) Fail("a batch differs from its writes");
-    if (all.changed) {
-      if (!all.after || all.after->bytes() != all.bytes) Fail("a batch hands on other bytes");
-      CheckSameAsFresh(*all.after, sections, keys, pick(values));
-    }
+    if ((all.after ? all.after->bytes() : bytes) != text->bytes())
+      Fail("a batch differs from its writes");
+    if (all.after) CheckSameAsFresh(*all.after, sections, keys, pick(values));
   }
 
   std::shared_ptr<const IniText> text = std::make_shared<const IniText>(bytes);
@@ -119,9 +121,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const QString value = pick(values);
     lanvik::platform::IniEdit edit = text->Write(section, key, value);
-    if (edit.outcome != WriteOutcome::Changed) continue;
-    CheckOtherLinesKept(text->bytes(), edit.bytes);
-    if (!edit.after || edit.after->bytes() != edit.bytes) Fail("a write hands on other bytes");
+    if (edit.outcome != ProfileWrite::Written) continue;
+    if (!edit.after) Fail("a write hands on no file");
+    CheckOtherLinesKept(text->bytes(), edit.after->bytes());
     CheckSameAsFresh(*edit.after, sections, keys, pick(values));
     const std::optional<QString> back = edit.after->Value(section, key);
     if (!back || *back != Trimmed(value)) Fail("the key does not read back what was written");

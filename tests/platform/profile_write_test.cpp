@@ -233,7 +233,8 @@ QByteArray Sequentially(const QByteArray* initial, const std::vector<KeyWrite>& 
       initial ? std::make_unique<IniText>(*initial) : std::make_unique<IniText>();
   for (const KeyWrite& w : writes) {
     IniEdit edit = text->Write(w.section, w.key, w.value);
-    if (edit.outcome == WriteOutcome::Changed) text = std::make_unique<IniText>(edit.bytes);
+    if (edit.outcome == ProfileWrite::Written)
+      text = std::make_unique<IniText>(edit.after->bytes());
   }
   return text->bytes();
 }
@@ -258,17 +259,18 @@ TEST(WriteAll, EndsAsTheSingleWritesInTheirOrder) {
   };
   for (const QByteArray& file : files) {
     SCOPED_TRACE(file.toStdString());
-    const IniEdits all = IniText(file).WriteAll(writes);
-    EXPECT_TRUE(all.changed);
-    EXPECT_EQ(all.bytes, Sequentially(&file, writes));
+    const IniEdit all = IniText(file).WriteAll(writes);
+    ASSERT_NE(all.after, nullptr);
+    EXPECT_EQ(all.after->bytes(), Sequentially(&file, writes));
   }
   // A Shift_JIS file that the first write leaves all ASCII takes the next one in UTF-8.
   const QByteArray turning = "[S]\r\nK=\xCA\xCA\r\n";
   const std::vector<KeyWrite> ascii = {{S("S"), S("K"), S("\"\"")},
                                        {S("S"), S("J"), S("\"日本\"")}};
-  EXPECT_EQ(IniText(turning).WriteAll(ascii).bytes, Sequentially(&turning, ascii));
-  const IniEdits fresh = IniText().WriteAll(writes);
-  EXPECT_EQ(fresh.bytes, Sequentially(nullptr, writes)) << "a file that does not exist yet";
+  EXPECT_EQ(IniText(turning).WriteAll(ascii).after->bytes(), Sequentially(&turning, ascii));
+  const IniEdit fresh = IniText().WriteAll(writes);
+  EXPECT_EQ(fresh.after->bytes(), Sequentially(nullptr, writes))
+      << "a file that does not exist yet";
 }
 
 struct RemoveCase {
@@ -289,16 +291,17 @@ TEST(Remove, TakesOutTheKeysLineAndNothingElse) {
   for (const RemoveCase& c : cases) {
     SCOPED_TRACE(c.name);
     const IniEdit edit = IniText(c.initial).Remove(S(c.section), S(c.key));
-    EXPECT_EQ(edit.outcome, WriteOutcome::Changed);
-    EXPECT_EQ(edit.bytes, c.expected);
+    EXPECT_EQ(edit.outcome, ProfileWrite::Written);
+    ASSERT_NE(edit.after, nullptr);
+    EXPECT_EQ(edit.after->bytes(), c.expected);
   }
-  EXPECT_EQ(IniText("[S]\nA=1\n").Remove(u"S", u"K").outcome, WriteOutcome::Unchanged);
-  EXPECT_EQ(IniText("[S]\nA=1\n").Remove(u"", u"A").outcome, WriteOutcome::Refused);
-  const IniEdits all = IniText("[S]\n00=a\n01=b\n02=c\n")
-                           .WriteAll({{S("S"), S("00"), S("a")},
-                                      {S("S"), S("01"), S("c")},
-                                      {S("S"), S("02"), QString(), true}});
-  EXPECT_EQ(all.bytes, "[S]\n00=a\n01=c\n");
+  EXPECT_EQ(IniText("[S]\nA=1\n").Remove(u"S", u"K").outcome, ProfileWrite::Unchanged);
+  EXPECT_EQ(IniText("[S]\nA=1\n").Remove(u"", u"A").outcome, ProfileWrite::Refused);
+  const IniEdit all = IniText("[S]\n00=a\n01=b\n02=c\n")
+                          .WriteAll({{S("S"), S("00"), S("a")},
+                                     {S("S"), S("01"), S("c")},
+                                     {S("S"), S("02"), QString(), true}});
+  EXPECT_EQ(all.after->bytes(), "[S]\n00=a\n01=c\n");
 }
 
 TEST(WriteAll, OnTheFileReplacesItOnce) {
