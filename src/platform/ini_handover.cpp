@@ -1,0 +1,127 @@
+// Handing a written file on: its lines and sections are taken over from the file before the
+// edit wherever the edit left them.
+#include "platform/ini_text.h"
+
+#include "platform/ini_lexer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+namespace lanvik::platform {
+
+using namespace ini;
+
+std::shared_ptr<const IniText> IniText::Edited(QByteArray bytes,
+                                               const std::vector<Splice>& splices) const {
+  // Lines are taken over only where the file is its own UTF-8 text, before and after: a
+  // Shift_JIS file may turn UTF-8 with an edit, and a file valid in no encoding may turn valid.
+  const bool ownText = encoding_ == FileEncoding::Utf8WithBom ||
+                       (encoding_ == FileEncoding::Locale && !lenient_ && LocaleIsUtf8());
+  if (exists_ && ownText && !splices.empty()) {
+    auto after = std::make_shared<IniText>();
+    after->bytes_ = std::move(bytes);
+    if (TakeOver(*after, splices)) return after;
+    bytes = std::move(after->bytes_);
+  }
+  return std::make_shared<const IniText>(std::move(bytes));
+}
+
+bool IniText::TakeOver(IniText& after, const std::vector<Splice>& splices) const {
+  std::lock_guard lock(indexMutex_);
+  if (!indexed_) return false;
+  const QByteArray& out = after.bytes_;
+  const char* d = out.constData();
+  const int count = static_cast<int>(lines_.size());
+  std::vector<Line>& lines = after.lines_;
+  lines.reserve(lines_.size() + 8);
+  // Where each splice's lines went, to find the old headers in the new lines.
+  struct Placed {
+    int first, last;         // the old lines
+    int newFirst = 0;        // their first line in `after`
+    int newEnd = 0;          // one past their last
+    bool firstKept = false;  // the first line kept its text
+  };
+  std::vector<Placed> placed;
+  qsizetype shift = 0;  // where the old bytes now are
+  int next = 0;         // the first old line not yet taken over
+  const auto keep = [&](int upTo) {
+    const size_t from = lines.size();
+    lines.insert(lines.end(), lines_.begin() + next, lines_.begin() + upTo);
+    if (shift != 0) {
+      for (size_t i = from; i < lines.size(); ++i) {
+        Line& l = lines[i];
+        l.begin += shift, l.end += shift, l.next += shift, l.textBegin += shift, l.textEnd += shift;
+      }
+    }
+    next = upTo;
+  };
+  const auto oldStart = [&](int line) {
+    return line < count ? lines_[static_cast<size_t>(line)].begin : bytes_.size();
+  };
+  for (const Splice& s : splices) {
+    if (s.first < next || s.last < s.first || s.last > count || s.end < s.begin) return false;
+    keep(s.first);
+    // The new lines start where the old ones did, after a line that ends.
+    if (s.begin != oldStart(s.first) + shift || s.end > out.size()) return false;
+    if (s.first > 0 && lines_[static_cast<size_t>(s.first - 1)].next ==
+                           lines_[static_cast<size_t>(s.first - 1)].end)
+      return false;
+    if (s.begin > 0 && s.begin < s.end && d[s.begin - 1] == '\r' && d[s.begin] == '\n')
+      return false;
+    if (encoding_ == FileEncoding::Locale &&
+        !ValidInLocale(QByteArrayView(out).sliced(s.begin, s.end - s.begin)))
+      return false;
+    Placed& p = placed.emplace_back(Placed{s.first, s.last, static_cast<int>(lines.size())});
+    for (const RawLine& l : SplitLines(out, s.begin, s.end))
+      lines.push_back({l.begin, l.end, l.next, l.begin, l.end});
+    p.newEnd = static_cast<int>(lines.size());
+    // No header comes or goes, but a first line kept as it was may be one.
+    for (int i = p.newFirst; i < p.newEnd; ++i) {
+      const Line& l = lines[static_cast<size_t>(i)];
+      if (i == p.newFirst && s.first < s.last) {
+        const Line& was = lines_[static_cast<size_t>(s.first)];
+        p.firstKept = QByteArrayView(d + l.begin, l.end - l.begin) ==
+                      QByteArrayView(bytes_).sliced(was.begin, was.end - was.begin);
+        if (p.firstKept) continue;
+      }
+      if (Classify(d, l.begin, l.end).type == LineKind::Header) return false;
+    }
+    // The last new line ends before an old line follows, and not as half of a CRLF.
+    if (s.last < count && p.newEnd > p.newFirst &&
+        (lines.back().next == lines.back().end ||
+         (d[s.end - 1] == '\r' && s.end < out.size() && d[s.end] == '\n')))
+      return false;
+    shift = s.end - oldStart(s.last);
+    next = s.last;
+  }
+  keep(count);
+  if (bytes_.size() + shift != out.size()) return false;
+
+  // An old line's place among the new ones; -1 for one an edit changed.
+  const auto moved = [&](int old) {
+    int by = 0;
+    for (const Placed& p : placed) {
+      if (old < p.first) break;
+      if (old < p.last) return old == p.first && p.firstKept ? p.newFirst : -1;
+      by = p.newEnd - p.last;
+    }
+    return old + by;
+  };
+  after.sections_ = sections_;
+  for (Section& section : after.sections_) {
+    if (section.header >= 0 && (section.header = moved(section.header)) < 0)
+      return false;  // a header was edited away
+    section.end = section.end < count ? moved(section.end) : static_cast<int>(lines.size());
+    if (section.end < 0) return false;
+  }
+  after.sectionIndex_ = sectionIndex_;
+  after.indexed_ = true;
+  after.exists_ = true;
+  after.encoding_ = encoding_;
+  after.text_ = out;
+  after.lineEnd_ = FirstLineEnd(out, lines);
+  return true;
+}
+
+}  // namespace lanvik::platform

@@ -1,0 +1,63 @@
+#pragma once
+
+// How a settings file's bytes are cut into lines and what each line is: shared by the reading,
+// the writing and the handing on of a settings file (ini_text, ini_write, ini_handover).
+#include "platform/codec.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QChar>
+#include <QStringView>
+
+#include <cstring>
+#include <vector>
+
+namespace lanvik::platform::ini {
+
+inline bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+inline bool IsBlank(QChar c) {
+  return c == u' ' || c == u'\t';
+}
+
+inline char LowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+// The first line end of the file, the one its new lines take; LF when no line has one.
+template <typename Lines>
+QByteArray FirstLineEnd(const QByteArray& bytes, const Lines& lines) {
+  for (const auto& l : lines) {
+    if (l.next > l.end) return bytes.mid(l.end, l.next - l.end);
+  }
+  return "\n";
+}
+
+QByteArrayView Trimmed(QByteArrayView v);
+QStringView Trimmed(QStringView v);
+
+// A name as the file holds it (UTF-8), in the form in which names are compared.
+QByteArray FoldUtf8(QByteArrayView name);
+
+struct RawLine {
+  qsizetype begin, end, next;
+};
+
+// Splits at CRLF, LF and a lone CR; only the bytes [from, to) are split; to < 0: up to the end.
+std::vector<RawLine> SplitLines(const QByteArray& bytes, qsizetype from, qsizetype to = -1);
+
+struct LineKind {
+  enum Type { Blank, Header, Key, Other } type = Blank;
+  QByteArrayView name;                     // a header's or a key's name, untrimmed
+  qsizetype valueBegin = 0, valueEnd = 0;  // a key's trimmed value
+};
+
+// What one line is. A NUL ends its text; a line that starts with "[" and holds a "]" is a
+// header (up to the last "]"); a line with "=" is a key; anything else is text without a key.
+LineKind Classify(const char* d, qsizetype begin, qsizetype textEnd);
+
+// Compares a name as the file holds it with a folded one; ASCII names need no allocation.
+bool NameMatches(QByteArrayView name, const QByteArray& folded);
+
+}  // namespace lanvik::platform::ini
