@@ -96,14 +96,6 @@ class IniText {
   };
   using KeyMap = QHash<QByteArray, Key>;  // folded name -> the first key of that name
 
-  // Where a write goes: found by one pass over the lines, without building the index.
-  struct Spot {
-    int header = -1;        // the section's header line; -1: no such section
-    int lastNonBlank = -1;  // its last line that holds more than blanks
-    int keyLine = -1;       // the key's line; -1: no such key
-    qsizetype valueBegin = 0, valueEnd = 0;
-  };
-
   // Lines [first, last) of a file that an edit turned into the bytes [begin, end) of the new
   // file; every other line kept its bytes.
   struct Splice {
@@ -123,7 +115,12 @@ class IniText {
   [[nodiscard]] int FindSection(QStringView section) const;
   // The first key of the folded name in the section.
   [[nodiscard]] std::optional<Key> FindKey(int section, const QByteArray& folded) const;
-  [[nodiscard]] Spot Locate(QStringView section, QStringView key) const;
+  // The writes to sections the file has (by index, in file order), each section edited as its
+  // lines and put back in its place; null when they change nothing. `failed` is set when a
+  // text cannot be held by the file's encoding.
+  using SectionWrites = std::vector<std::pair<int, std::vector<const KeyWrite*>>>;
+  [[nodiscard]] std::shared_ptr<const IniText> WriteSections(const SectionWrites& touched,
+                                                             bool& failed) const;
 
   QByteArray bytes_;
   bool exists_ = false;

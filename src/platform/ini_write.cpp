@@ -11,115 +11,56 @@ namespace lanvik::platform {
 
 using namespace ini;
 
-IniText::Spot IniText::Locate(QStringView section, QStringView key) const {
-  Spot spot;
-  const int index = FindSection(section);
-  if (index <= 0) return spot;  // a write never goes to the lines before the first header
-  const Section& s = sections_[static_cast<size_t>(index)];
-  spot.header = spot.lastNonBlank = s.header;
-  const QByteArray foldedKey = FoldName(key);
-  const char* d = text_.constData();
-  for (int i = s.header + 1; i < s.end; ++i) {
-    const Line& line = lines_[static_cast<size_t>(i)];
-    const LineKind k = Classify(d, line.textBegin, line.textEnd);
-    if (k.type == LineKind::Blank) continue;
-    spot.lastNonBlank = i;
-    if (k.type == LineKind::Key && spot.keyLine < 0 && NameMatches(k.name, foldedKey)) {
-      spot.keyLine = i;
-      spot.valueBegin = k.valueBegin;
-      spot.valueEnd = k.valueEnd;
-    }
-  }
-  return spot;
-}
-
 IniEdit IniText::Write(QStringView section, QStringView key, QStringView value) const {
   if (Refuses(section, key, value)) return {ProfileWrite::Refused, {}};
-  const QStringView trimmedKey = Trimmed(key);
-
   const auto sectionBytes = Encode(section, encoding_);
-  const auto keyBytes = Encode(trimmedKey, encoding_);
-  const auto valueBytes = Encode(value, encoding_);
-  if (!sectionBytes || !keyBytes || !valueBytes) return {ProfileWrite::Failed, {}};
-  const QByteArray keyLine = *keyBytes + '=' + *valueBytes;
-  const QByteArray header = '[' + *sectionBytes + ']';
+  if (!sectionBytes || !Encode(Trimmed(key), encoding_) || !Encode(value, encoding_))
+    return {ProfileWrite::Failed, {}};
 
-  const auto changed = [&](QByteArray out, const std::vector<Splice>& splices) {
-    std::shared_ptr<const IniText> after = Edited(out, splices);
-    // A write may leave a file valid in no encoding valid Shift_JIS, or a Shift_JIS file valid
-    // UTF-8: the file then reads in its new encoding, which is right for its other lines, but
-    // the value was encoded for the old one. When it would not read back, the file cannot hold
-    // it, and stays as it is.
-    if (after->encoding() != encoding_ && after->Value(section, key) != Trimmed(value))
-      return IniEdit{ProfileWrite::Failed, {}};
-    return IniEdit{ProfileWrite::Written, std::move(after)};
-  };
-  if (!exists_) return changed(header + lineEnd_ + keyLine + lineEnd_, {});
-
-  const Spot spot = Locate(section, key);
-  QByteArray out;
-  if (spot.header >= 0) {
-    if (spot.keyLine >= 0) {
-      // The key already holds the value when its stored text reads as the value does: blanks
-      // around either never read back, and bytes valid in no encoding read as replacement
-      // characters, so that a value read from them and stored again keeps them.
-      const QByteArrayView stored =
-          QByteArrayView(text_).sliced(spot.valueBegin, spot.valueEnd - spot.valueBegin);
-      const QStringView wanted = Trimmed(value);
-      if (stored == wanted.toUtf8() || (lenient_ && QString::fromUtf8(stored) == wanted))
-        return {ProfileWrite::Unchanged, {}};
-      // The value is replaced on its own line; the key keeps its spelling.
-      const Line& line = lines_[static_cast<size_t>(spot.keyLine)];
-      const qsizetype eq = bytes_.indexOf('=', line.begin);  // "=" is never a CP932 second byte
-      out.reserve(bytes_.size() + valueBytes->size());
-      out.append(QByteArrayView(bytes_).first(eq + 1)).append(*valueBytes);
-      const qsizetype lineEnd = out.size() + (line.next - line.end);
-      out.append(QByteArrayView(bytes_).sliced(line.end));
-      return changed(std::move(out), {{spot.keyLine, spot.keyLine + 1, line.begin, lineEnd}});
+  std::shared_ptr<const IniText> after;
+  const int index = exists_ ? FindSection(section) : -1;
+  if (index > 0) {
+    // A section the file has: edited as the batch edits it.
+    const KeyWrite write{section.toString(), key.toString(), value.toString()};
+    bool failed = false;
+    after = WriteSections({{index, {&write}}}, failed);
+    if (!after) return {failed ? ProfileWrite::Failed : ProfileWrite::Unchanged, {}};
+  } else {
+    // A new section goes at the end, after a blank line when the file holds anything; the file
+    // is then read afresh.
+    QByteArray out = bytes_;
+    if (!lines_.empty()) {
+      const Line& last = lines_.back();
+      const bool ended = last.next > last.end;
+      if (!ended) out.append(lineEnd_);
+      const QByteArrayView lastText =
+          Trimmed(QByteArrayView(bytes_).sliced(last.begin, last.end - last.begin));
+      // The blank line ends as the line before it: an LF after a lone CR would read as one
+      // CRLF.
+      if (!lastText.isEmpty())
+        out.append(ended ? QByteArrayView(bytes_).sliced(last.end, last.next - last.end)
+                         : QByteArrayView(lineEnd_));
     }
-    // A new key goes after the last line of its section that holds more than blanks.
-    const int at = spot.lastNonBlank;
-    const Line& anchor = lines_[static_cast<size_t>(at)];
-    out.reserve(bytes_.size() + keyLine.size() + 2);
-    if (anchor.next > anchor.end) {
-      // The new line ends as the line before it: a lone CR put before an LF would read as one
-      // CRLF with it.
-      out.append(QByteArrayView(bytes_).first(anchor.next)).append(keyLine);
-      out.append(QByteArrayView(bytes_).sliced(anchor.end, anchor.next - anchor.end));
-      const qsizetype inserted = out.size();
-      out.append(QByteArrayView(bytes_).sliced(anchor.next));
-      return changed(std::move(out), {{at + 1, at + 1, anchor.next, inserted}});
-    }
-    // The last line of a file without a final line end: the file stays without one.
-    out.append(QByteArrayView(bytes_).first(anchor.end)).append(lineEnd_).append(keyLine);
-    out.append(QByteArrayView(bytes_).sliced(anchor.end));
-    const qsizetype end = out.size();
-    return changed(std::move(out), {{at, at + 1, anchor.begin, end}});
+    out.append('[' + *sectionBytes + ']').append(lineEnd_);
+    out.append(*Encode(Trimmed(key), encoding_) + '=' + *Encode(value, encoding_)).append(lineEnd_);
+    after = Edited(std::move(out), {});
   }
-
-  // A new section goes at the end, after a blank line when the file holds anything.
-  out = bytes_;
-  if (!lines_.empty()) {
-    const Line& last = lines_.back();
-    const bool ended = last.next > last.end;
-    if (!ended) out.append(lineEnd_);
-    const QByteArrayView lastText =
-        Trimmed(QByteArrayView(bytes_).sliced(last.begin, last.end - last.begin));
-    // The blank line ends as the line before it: an LF after a lone CR would read as one CRLF.
-    if (!lastText.isEmpty())
-      out.append(ended ? QByteArrayView(bytes_).sliced(last.end, last.next - last.end)
-                       : QByteArrayView(lineEnd_));
-  }
-  out.append(header).append(lineEnd_).append(keyLine).append(lineEnd_);
-  return changed(std::move(out), {});  // a new section: the file is indexed afresh
+  // A write may leave a file valid in no encoding valid Shift_JIS, or a Shift_JIS file valid
+  // UTF-8: the file then reads in its new encoding, which is right for its other lines, but the
+  // value was encoded for the old one. When it would not read back, the file cannot hold it,
+  // and stays as it is.
+  if (after->encoding() != encoding_ && after->Value(section, key) != Trimmed(value))
+    return {ProfileWrite::Failed, {}};
+  return {ProfileWrite::Written, std::move(after)};
 }
 
 IniEdit IniText::Remove(QStringView section, QStringView key) const {
   if (Refuses(section, key, u"")) return {ProfileWrite::Refused, {}};
-  if (!exists_) return {ProfileWrite::Unchanged, {}};
-  const Spot spot = Locate(section, key);
-  if (spot.keyLine < 0) return {ProfileWrite::Unchanged, {}};
-  const Line& line = lines_[static_cast<size_t>(spot.keyLine)];
+  const int index = exists_ ? FindSection(section) : -1;
+  if (index <= 0) return {ProfileWrite::Unchanged, {}};  // never the lines before a header
+  const std::optional<Key> found = FindKey(index, FoldName(key));
+  if (!found) return {ProfileWrite::Unchanged, {}};
+  const Line& line = lines_[static_cast<size_t>(found->line)];
   QByteArray out = bytes_;
   out.remove(line.begin, line.next - line.begin);
   // Removals are rare (the user forgets an entry): the new file is read afresh.
@@ -138,7 +79,9 @@ class SectionLines {
     QByteArray end;   // its own line end, empty for a last line without one
   };
 
-  explicit SectionLines(std::vector<Line> lines) : lines_(std::move(lines)) {
+  // `lenient`: the file is valid in no encoding, and its bytes read as replacement characters.
+  SectionLines(std::vector<Line> lines, bool lenient)
+      : lines_(std::move(lines)), lenient_(lenient) {
     for (int i = 1; i < static_cast<int>(lines_.size()); ++i) {
       const LineKind k = Kind(i);
       if (k.type == LineKind::Blank) continue;
@@ -156,9 +99,13 @@ class SectionLines {
     if (found == keys_.constEnd()) return std::nullopt;
     Line& line = lines_[static_cast<size_t>(*found)];
     const LineKind k = Kind(*found);
-    // Blanks around either value never read back (as in the single write).
-    if (QByteArrayView(line.text).sliced(k.valueBegin, k.valueEnd - k.valueBegin) ==
-        Trimmed(QByteArrayView(valueText)))
+    // The key already holds the value when its stored text reads as the value does: blanks
+    // around either never read back, and bytes valid in no encoding read as replacement
+    // characters, so that a value read from them and stored again keeps them.
+    const QByteArrayView stored =
+        QByteArrayView(line.text).sliced(k.valueBegin, k.valueEnd - k.valueBegin);
+    const QByteArrayView wanted = Trimmed(QByteArrayView(valueText));
+    if (stored == wanted || (lenient_ && QString::fromUtf8(stored) == QString::fromUtf8(wanted)))
       return false;
     // The value is replaced on its own line; the key keeps its spelling.
     line.raw = line.raw.left(line.raw.indexOf('=') + 1) + value;
@@ -201,6 +148,7 @@ class SectionLines {
   }
 
   std::vector<Line> lines_;
+  bool lenient_;
   QHash<QByteArray, int> keys_;  // folded name -> the first key of that name
   int lastNonBlank_ = 0;         // the header at least
 };
@@ -253,7 +201,7 @@ IniEdit IniText::WriteAll(const std::vector<KeyWrite>& writes) const {
   }
 
   // Writes to sections the file has, grouped by section; the rest go to new sections.
-  std::vector<std::pair<int, std::vector<const KeyWrite*>>> touched;
+  SectionWrites touched;
   std::vector<const KeyWrite*> elsewhere;
   const QString* lastSection = nullptr;  // a run of writes to one section looks it up once
   int index = -1;
@@ -275,6 +223,17 @@ IniEdit IniText::WriteAll(const std::vector<KeyWrite>& writes) const {
   std::sort(touched.begin(), touched.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
 
+  bool failed = false;
+  batch.after = WriteSections(touched, failed);
+  batch.failed |= failed;
+
+  // New sections are rare (an executable's first selection writes its keys one by one): the
+  // whole file takes them, one write after another.
+  if (!elsewhere.empty()) OneAfterAnother(*this, elsewhere, batch);
+  return std::move(batch).Outcome();
+}
+std::shared_ptr<const IniText> IniText::WriteSections(const SectionWrites& touched,
+                                                      bool& failed) const {
   // Each touched section, from its header to the next one, is edited as lines and put back in
   // its place; every other byte stays.
   QByteArray out;
@@ -295,14 +254,14 @@ IniEdit IniText::WriteAll(const std::vector<KeyWrite>& writes) const {
       lines.push_back({part(bytes_, l.begin, l.end), part(text_, l.textBegin, l.textEnd),
                        part(bytes_, l.end, l.next)});
     }
-    SectionLines section(std::move(lines));
+    SectionLines section(std::move(lines), lenient_);
     bool sectionChanged = false;
     for (const KeyWrite* w : sectionWrites) {
       const QStringView key = Trimmed(QStringView(w->key));
       const auto keyBytes = Encode(key, encoding_);
       const auto valueBytes = Encode(w->value, encoding_);
       if (!keyBytes || !valueBytes) {
-        batch.failed = true;
+        failed = true;
         continue;
       }
       const QByteArray valueText = textIsBytes ? *valueBytes : QStringView(w->value).toUtf8();
@@ -328,14 +287,9 @@ IniEdit IniText::WriteAll(const std::vector<KeyWrite>& writes) const {
     splices.push_back({s.header, s.end, from, out.size()});
     copied = end;
   }
-  if (changed) {
-    out.append(QByteArrayView(bytes_).sliced(copied));
-    batch.after = Edited(std::move(out), splices);
-  }
-
-  // New sections are rare (an executable's first selection writes its keys one by one): the
-  // whole file takes them, one write after another.
-  if (!elsewhere.empty()) OneAfterAnother(*this, elsewhere, batch);
-  return std::move(batch).Outcome();
+  if (!changed) return nullptr;
+  out.append(QByteArrayView(bytes_).sliced(copied));
+  return Edited(std::move(out), splices);
 }
+
 }  // namespace lanvik::platform
