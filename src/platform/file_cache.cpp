@@ -1,0 +1,129 @@
+#include "platform/file_cache.h"
+
+#include "platform/codec.h"
+#include "platform/fd.h"
+
+#include <QHash>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <ctime>
+#include <mutex>
+#include <optional>
+
+namespace lanvik::platform {
+namespace {
+
+// What tells one state of a file from another: a replaced file has a new inode, an edited one a
+// new size or modification time, and a rename changes the status time.
+struct Signature {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  timespec mtime{};
+  timespec ctime{};
+
+  explicit Signature(const struct stat& st)
+      : dev(st.st_dev), ino(st.st_ino), size(st.st_size), mtime(st.st_mtim), ctime(st.st_ctim) {}
+  bool operator==(const Signature& o) const {
+    return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+           mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec &&
+           ctime.tv_nsec == o.ctime.tv_nsec;
+  }
+};
+
+// File times are coarse (a clock tick, or whole seconds on some file systems): two edits of the
+// same size within one tick leave the same signature. So an entry proves the file unchanged
+// only when the file was already older than this when it was read; a younger one, such as the
+// file just written, is read again at every access and its bytes compared with the entry's (it
+// is parsed again only when they differ).
+constexpr std::chrono::seconds kTimeGranularity{2};
+
+struct CacheEntry {
+  Signature signature;
+  bool settled = false;  // the file's modification time was well before it was read
+  std::shared_ptr<const IniText> text;
+};
+
+bool SettledAt(const Signature& signature, const timespec& readAt) {
+  return signature.mtime.tv_sec + kTimeGranularity.count() < readAt.tv_sec;
+}
+
+timespec Now() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return now;
+}
+
+std::mutex cacheMutex;
+QHash<QString, CacheEntry> cache;
+constexpr qsizetype kCachedFiles = 8;
+
+std::optional<QByteArray> ReadAll(int fd, off_t sizeHint) {
+  QByteArray bytes(static_cast<qsizetype>(sizeHint) + 1, Qt::Uninitialized);
+  qsizetype used = 0;
+  for (;;) {
+    if (used == bytes.size()) bytes.resize(bytes.size() * 2 + 4096);
+    const ssize_t n = ::read(fd, bytes.data() + used, static_cast<size_t>(bytes.size() - used));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    used += n;
+  }
+  bytes.truncate(used);
+  return bytes;
+}
+
+void Remember(const QString& path, const Signature& signature, const timespec& readAt,
+              std::shared_ptr<const IniText> text) {
+  std::lock_guard lock(cacheMutex);
+  if (cache.size() >= kCachedFiles && !cache.contains(path)) cache.clear();
+  cache.insert(path, CacheEntry{signature, SettledAt(signature, readAt), std::move(text)});
+}
+
+}  // namespace
+
+Loaded Load(const QString& path) {
+  const QByteArray name = EncodePath(path);
+  Loaded loaded;
+  struct stat& st = loaded.status;
+  if (::stat(name.constData(), &st) != 0) return loaded;
+  loaded.exists = true;
+  // Only a regular file is a settings file: a FIFO, a device or a folder is one that cannot be
+  // read (nor written), and is never opened, since opening one may block.
+  if (!S_ISREG(st.st_mode)) return loaded;
+  std::shared_ptr<const IniText> known;
+  {
+    std::lock_guard lock(cacheMutex);
+    const auto it = cache.constFind(path);
+    if (it != cache.constEnd()) {
+      if (it->settled && it->signature == Signature(st)) {
+        loaded.text = it->text;
+        return loaded;
+      }
+      known = it->text;
+    }
+  }
+  const timespec readAt = Now();
+  // O_NONBLOCK: a file swapped for a FIFO since the status was taken does not block the open.
+  Fd fd(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return loaded;
+  auto bytes = ReadAll(fd.get(), st.st_size);
+  if (!bytes) return loaded;
+  loaded.text = known && known->bytes() == *bytes
+                    ? known
+                    : std::make_shared<const IniText>(std::move(*bytes));
+  Remember(path, Signature(st), readAt, loaded.text);
+  return loaded;
+}
+
+void RememberWritten(const QString& path, const struct stat& status,
+                     std::shared_ptr<const IniText> text) {
+  Remember(path, Signature(status), Now(), std::move(text));
+}
+
+}  // namespace lanvik::platform

@@ -1,0 +1,38 @@
+#pragma once
+
+// Replacing a file whole and safely: writers take turns on its folder, and a new file, flushed to
+// the disk, takes the old one's place in one rename.
+#include "platform/fd.h"
+
+#include <QByteArray>
+
+#include <sys/stat.h>
+
+namespace lanvik::platform {
+
+// Writers take turns on the folder that holds the file. flock() works on a descriptor opened
+// only for reading, so whoever may write the file can lock it, whoever locked it before, and
+// no lock file is left beside the settings file. The lock ends with the process that holds
+// it, and with this object.
+class FolderLock {
+ public:
+  explicit FolderLock(const QByteArray& folder);
+  // Whether the lock is had; a lock not had within a second is given up.
+  [[nodiscard]] bool Take();
+
+ private:
+  bool Wait();
+  Fd fd_;
+};
+
+// Removes what a killed writer left beside the file: its temporary files (and the lock file of
+// earlier versions). Once per process and file.
+void RemoveStaleTemporaries(const QByteArray& file);
+
+// Gives the file (links already followed) the bytes; `replaced` gets the status of the new
+// file. The new file keeps the old one's permissions, owner and group: a write that cannot give
+// it them fails rather than hand the file to whoever ran Lanvik.
+[[nodiscard]] bool ReplaceFile(const QByteArray& name, const QByteArray& bytes,
+                               const struct stat* old, struct stat& replaced);
+
+}  // namespace lanvik::platform
