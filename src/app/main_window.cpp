@@ -326,31 +326,19 @@ void MainWindow::LoadExecutable() {
   if (ListMode == ListModes::Nop) return;
   const QString exec = cboExec->text();
 
-  if (settings_.Read(exec, key::kOptDir, u"").isEmpty())
-    settings_.WriteQuoted(exec, key::kOptDir, platform::kRootFolder);
-
-  const QString dos = settings_.Read(exec, key::kDos, u"");
-  if (!dos.isEmpty()) {
-    SetBoxFromFile(chkDos, dos, nullptr);
-    SetBoxFromFile(chkStdOut, settings_.Read(exec, key::kStdOut, u"0"),
-                   &MainWindow::chkStdOut_Click);
-    SetBoxFromFile(chkStdErr, settings_.Read(exec, key::kStdErr, u"0"),
-                   &MainWindow::chkStdErr_Click);
-    SetBoxFromFile(chkView, settings_.Read(exec, key::kView, u"1"), &MainWindow::chkView_Click);
+  settings_.KeepPickerFolder(exec);
+  if (const auto flags = settings_.ReadFlags(exec)) {
+    SetBoxFromFile(chkDos, flags->dos, nullptr);
+    SetBoxFromFile(chkStdOut, flags->stdOut, &MainWindow::chkStdOut_Click);
+    SetBoxFromFile(chkStdErr, flags->stdErr, &MainWindow::chkStdErr_Click);
+    SetBoxFromFile(chkView, flags->view, &MainWindow::chkView_Click);
     // Each executable keeps its own long-name choice: LFN is stored at every change and run.
-    const QString lfn = settings_.Read(exec, key::kLfn, u"");
-    if (!lfn.isEmpty()) SetBoxFromFile(chkLFN, lfn, &MainWindow::chkLFN_Click);
+    if (flags->lfn) SetBoxFromFile(chkLFN, *flags->lfn, &MainWindow::chkLFN_Click);
   } else {
-    const QString zero = settings::BoxStateText(BoxState::Unchecked);
-    settings_.WriteQuoted(exec, key::kDos, zero);
-    chkDos->setValue(BoxState::Unchecked);
-    settings_.WriteQuoted(exec, key::kStdOut, zero);
-    chkStdOut->setValue(BoxState::Unchecked);
-    settings_.WriteQuoted(exec, key::kStdErr, zero);
-    chkStdErr->setValue(BoxState::Unchecked);
-    settings_.WriteQuoted(exec, key::kView, zero);
-    chkView->setValue(BoxState::Unchecked);
-    settings_.WriteQuoted(exec, key::kLfn, zero);
+    // A new executable: its flags are stored unchecked, and the boxes show them so (LFN stays).
+    settings_.WriteNewExecutableFlags(exec);
+    for (platform::CheckBox* box : {chkDos, chkStdOut, chkStdErr, chkView})
+      box->setValue(BoxState::Unchecked);
   }
   UpdateViewEnabled();
   AddExec().dlgOpen.InitDir = text::GetCommandDir(exec);

@@ -144,6 +144,29 @@ void Settings::WriteQuotedFrom(const EntriesFrom& make) const {
       path_));
 }
 
+std::optional<Settings::StoredFlags> Settings::ReadFlags(const QString& exec) const {
+  const QString dos = Read(exec, key::kDos, u"");
+  if (dos.isEmpty()) return std::nullopt;
+  StoredFlags flags{dos, Read(exec, key::kStdOut, u"0"), Read(exec, key::kStdErr, u"0"),
+                    Read(exec, key::kView, u"1"), std::nullopt};
+  const QString lfn = Read(exec, key::kLfn, u"");
+  if (!lfn.isEmpty()) flags.lfn = lfn;
+  return flags;
+}
+
+void Settings::WriteNewExecutableFlags(const QString& exec) const {
+  const QString zero = BoxStateText(platform::BoxState::Unchecked);
+  std::vector<Entry> flags;
+  for (QStringView k : {key::kDos, key::kStdOut, key::kStdErr, key::kView, key::kLfn})
+    flags.push_back({exec, k.toString(), zero});
+  WriteQuotedAll(flags);
+}
+
+void Settings::KeepPickerFolder(const QString& exec) const {
+  if (Read(exec, key::kOptDir, u"").isEmpty())
+    WriteQuoted(exec, key::kOptDir, platform::kRootFolder);
+}
+
 void Settings::WriteFirstStart(const QString& resultDir) const {
   const QString common = kCommon.toString();
   WriteBareAll({{common, key::kTop.toString(), kFirstTop.toString()},

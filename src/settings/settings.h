@@ -9,6 +9,7 @@
 #include <QStringView>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace lanvik::settings {
@@ -82,6 +83,20 @@ class Settings {
   // cannot be read.
   using EntriesFrom = std::function<std::vector<Entry>(const platform::StoredValues&)>;
   void WriteQuotedFrom(const EntriesFrom& make) const;
+
+  // An executable's flags as stored, each box's text (STD and ERR "0" and View "1" when
+  // missing), and LFN only when it is stored. Nothing for an executable not known yet: one
+  // without a DOS key.
+  struct StoredFlags {
+    QString dos, stdOut, stdErr, view;
+    std::optional<QString> lfn;
+  };
+  [[nodiscard]] std::optional<StoredFlags> ReadFlags(const QString& exec) const;
+  // A new executable's five flags, unchecked, as one write.
+  void WriteNewExecutableFlags(const QString& exec) const;
+  // The folder the option picker opens in for the executable, stored as the root when it has
+  // none (an empty one counts as none).
+  void KeepPickerFolder(const QString& exec) const;
 
   // The first start's values, in this order, as one write: the geometry (top and left 0, width
   // 4140), the two result files in the folder given, and the editor.

@@ -180,6 +180,24 @@ TEST_F(SettingsFile, TheFirstStartWritesItsValuesInOrderAsOneFile) {
             "ERRFILE=\"/opt/lanvik/bin/LVKERR.TXT\"\nEDITOR=\"NOTEPAD.EXE\"\n");
 }
 
+TEST_F(SettingsFile, AnExecutablesFlagsAreReadWithTheirDefaultsOrMadeForANewOne) {
+  EXPECT_EQ(settings.ReadFlags(QStringLiteral("/bin/cc")), std::nullopt) << "not known yet";
+  settings.KeepPickerFolder(QStringLiteral("/bin/cc"));
+  settings.WriteNewExecutableFlags(QStringLiteral("/bin/cc"));
+  settings.KeepPickerFolder(QStringLiteral("/bin/cc"));
+  EXPECT_EQ(test::ReadBytes(path),
+            "[/bin/cc]\nOPTDIR=\"/\"\nDOS=\"0\"\nSTDOUT=\"0\"\n"
+            "STDERR=\"0\"\nVIEW=\"0\"\nLFN=\"0\"\n");
+  test::WriteBytes(path, "[/bin/ls]\nDOS=\"1\"\nSTDERR=\"2\"\n");
+  const auto flags = settings.ReadFlags(QStringLiteral("/bin/ls"));
+  ASSERT_TRUE(flags.has_value());
+  EXPECT_EQ(flags->dos, u"1");
+  EXPECT_EQ(flags->stdOut, u"0");
+  EXPECT_EQ(flags->stdErr, u"2");
+  EXPECT_EQ(flags->view, u"1");
+  EXPECT_EQ(flags->lfn, std::nullopt);
+}
+
 TEST_F(SettingsFile, SectionsDifferingOnlyInLetterCaseAreOne) {
   settings.WriteQuoted(u"/usr/bin/CC", key::kDos, u"1");
   EXPECT_EQ(settings.Read(u"/usr/bin/cc", key::kDos, u""), u"1");
