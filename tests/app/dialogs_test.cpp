@@ -3,6 +3,7 @@
 #include "dialogs/add_exec_dialog.h"
 #include "dialogs/settings_dialog.h"
 #include "platform/twips.h"
+#include "support/cases.h"
 
 #include <QCompleter>
 #include <QCoreApplication>
@@ -234,9 +235,7 @@ struct PickCase {
   const char* optDir;                 // OPTDIR afterwards
 };
 
-void PrintTo(const PickCase& c, std::ostream* os) {
-  *os << c.name;
-}
+LANVIK_CASE_PRINTS_ITS_NAME(PickCase)
 
 const PickCase kPicks[] = {
     {"LfnOneFileWithBlanks", BoxState::Checked, Files({"/home/u/my file.txt"}),
@@ -274,7 +273,7 @@ TEST_P(OptionPicker, AppendsThePickAndRemembersItsFolder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, OptionPicker, ::testing::ValuesIn(kPicks),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         lanvik::test::CaseName{});
 
 // The settings dialog.
 TEST_F(Dialogs, SettingsShowTheStoredValuesOrTheirDefaults) {
@@ -324,9 +323,7 @@ struct RefusalCase {
   const char* message;
 };
 
-void PrintTo(const RefusalCase& c, std::ostream* os) {
-  *os << c.name;
-}
+LANVIK_CASE_PRINTS_ITS_NAME(RefusalCase)
 
 const RefusalCase kRefusals[] = {
     {"EmptyEditor", "/tmp/o", "/tmp/e", "", "すべての項目を入力してください"},
@@ -372,7 +369,7 @@ TEST_P(SettingsRefusal, ShowsTheMessageKeepsTheDialogOpenAndStoresNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SettingsRefusal, ::testing::ValuesIn(kRefusals),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         lanvik::test::CaseName{});
 
 TEST_F(Dialogs, ReopeningAfterACancelShowsTheStoredValues) {
   MainWindow& w = Start();

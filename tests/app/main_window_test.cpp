@@ -1,6 +1,7 @@
 // The real main window, offscreen, on a settings file in a temporary folder.
 #include "app/app_fixture.h"
 #include "platform/twips.h"
+#include "support/cases.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -143,9 +144,7 @@ struct GeometryCase {
   QRect expected;     // top-left and width; the inside is always 2370 high
 };
 
-void PrintTo(const GeometryCase& c, std::ostream* os) {
-  *os << c.name;
-}
+LANVIK_CASE_PRINTS_ITS_NAME(GeometryCase)
 
 class RestoredGeometry : public MainWindowTest,
                          public ::testing::WithParamInterface<GeometryCase> {};
@@ -181,7 +180,7 @@ const GeometryCase kGeometries[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, RestoredGeometry, ::testing::ValuesIn(kGeometries),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         lanvik::test::CaseName{});
 
 TEST_F(MainWindowTest, ListsTheStoredExecutablesInKeyOrder) {
   WriteBytes(Path("LANVIK.INI"),
@@ -298,9 +297,7 @@ struct FocusedButtonCase {
   Qt::Key key;
 };
 
-void PrintTo(const FocusedButtonCase& c, std::ostream* os) {
-  *os << c.name;
-}
+LANVIK_CASE_PRINTS_ITS_NAME(FocusedButtonCase)
 
 const FocusedButtonCase kFocusedButtons[] = {
     {"EnterOnQuit", &MainWindow::cmdQuit, Qt::Key_Return},
@@ -332,7 +329,7 @@ TEST_P(FocusedButton, TakesEnterAndSpaceInsteadOfTheRunButton) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FocusedButton, ::testing::ValuesIn(kFocusedButtons),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         lanvik::test::CaseName{});
 
 TEST_F(MainWindowTest, RunButtonRunsTheSelectedExecutableWithTheOptionText) {
   const QString script =

@@ -2,6 +2,7 @@
 // the event pass are recorded instead of shown.
 #include "launch/run_command.h"
 #include "launch/after_run.h"
+#include "support/cases.h"
 #include "support/files.h"
 #include "support/recording_os.h"
 #include "support/recording_ui.h"
@@ -113,9 +114,7 @@ struct LineCase {
   const char* history;
 };
 
-void PrintTo(const LineCase& c, std::ostream* os) {
-  *os << c.name;
-}
+LANVIK_CASE_PRINTS_ITS_NAME(LineCase)
 
 const LineCase kLines[] = {
     {"Direct", "cc", "-o x", Unset, "cc -o x", ShowStyle::Normal, "-o x"},
@@ -141,8 +140,7 @@ TEST_P(CommandLine, ReachesTheLaunchAsBuilt) {
   EXPECT_EQ(r.historyOption, QString::fromUtf8(c.history));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CommandLine, ::testing::ValuesIn(kLines),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, CommandLine, ::testing::ValuesIn(kLines), lanvik::test::CaseName{});
 
 TEST_F(Run, ComRunsTheLineThroughTheShell) {
   RunRequest request = Request(QStringLiteral("echo"), Set, Unset);
@@ -226,9 +224,7 @@ struct NamesCase {
   const char* refused;  // the path the message names
 };
 
-void PrintTo(const NamesCase& c, std::ostream* os) {
-  *os << c.name;
-}
+LANVIK_CASE_PRINTS_ITS_NAME(NamesCase)
 
 const NamesCase kNames[] = {
     {"SameText", "R.TXT", "R.TXT", "R.TXT"},
@@ -269,7 +265,7 @@ TEST_P(ForbiddenResult, FailsTheCreationAndRunsNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ForbiddenResult, ::testing::ValuesIn(kNames),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         lanvik::test::CaseName{});
 
 // A program still running when its run ended (or its child in the background) writes into the
 // file of its own run, never into the next run's.
@@ -349,9 +345,7 @@ struct EndCase {
   const char* notice;  // "" for none
 };
 
-void PrintTo(const EndCase& c, std::ostream* os) {
-  *os << c.name;
-}
+LANVIK_CASE_PRINTS_ITS_NAME(EndCase)
 
 std::chrono::steady_clock::duration clockStep;
 std::chrono::steady_clock::time_point SteppingClock() {
@@ -389,8 +383,7 @@ TEST_P(HowItEnded, IsToldWhenItMatters) {
   if (os.lastPid > 0) ::kill(os.lastPid, SIGKILL);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, HowItEnded, ::testing::ValuesIn(kEnds),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, HowItEnded, ::testing::ValuesIn(kEnds), lanvik::test::CaseName{});
 
 }  // namespace
 }  // namespace lanvik::launch

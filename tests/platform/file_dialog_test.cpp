@@ -1,5 +1,6 @@
 // The file dialog control's answers, with a recorder in place of the modal dialog.
 #include "platform/file_dialog.h"
+#include "support/cases.h"
 #include "support/files.h"
 #include "support/recorded_dialogs.h"
 
@@ -30,9 +31,7 @@ struct AnswerCase {
   QString answer;
 };
 
-void PrintTo(const AnswerCase& c, std::ostream* os) {
-  *os << c.name;
-}
+LANVIK_CASE_PRINTS_ITS_NAME(AnswerCase)
 
 const QChar kNul(u'\0');
 
@@ -63,8 +62,7 @@ TEST_P(Answer, TakesTheFormTheCallersRelyOn) {
   EXPECT_EQ(dialog.FileName, GetParam().answer);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Answer, ::testing::ValuesIn(kAnswers),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, Answer, ::testing::ValuesIn(kAnswers), lanvik::test::CaseName{});
 
 TEST(CommonDialogControl, PropertiesReachTheDialogAndKeepTheirValues) {
   test::RecordedDialogs dialogs;
@@ -135,9 +133,7 @@ struct ShownCase {
   QStringList shown;
 };
 
-void PrintTo(const ShownCase& c, std::ostream* os) {
-  *os << c.name;
-}
+LANVIK_CASE_PRINTS_ITS_NAME(ShownCase)
 
 const ShownCase kShown[] = {
     {"AllFilesIsEveryName",
@@ -158,8 +154,7 @@ TEST_P(FilterShows, WhatTheUserMeansByIt) {
   EXPECT_EQ(Shown(NameFilters(S(GetParam().filter)).at(0)), GetParam().shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FilterShows, ::testing::ValuesIn(kShown),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, FilterShows, ::testing::ValuesIn(kShown), lanvik::test::CaseName{});
 
 // Qt's dialog itself, set up as a showing sets it up: the captions as they are, the view
 // filtered by the selected filter, no overwrite question, and a preset that is no file ignored.
@@ -215,9 +210,7 @@ struct PresetCase {
   const char* field;
 };
 
-void PrintTo(const PresetCase& c, std::ostream* os) {
-  *os << c.name;
-}
+LANVIK_CASE_PRINTS_ITS_NAME(PresetCase)
 
 const PresetCase kPresets[] = {
     {"OneExistingFileChoosesTheFolderAndTheName", "%D/notes.txt", "%D", "notes.txt"},
@@ -240,8 +233,7 @@ TEST_P(Preset, DecidesOnlyWhenItIsOneExistingFile) {
   EXPECT_EQ(field->text(), S(GetParam().field));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Preset, ::testing::ValuesIn(kPresets),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, Preset, ::testing::ValuesIn(kPresets), lanvik::test::CaseName{});
 
 }  // namespace
 }  // namespace lanvik::platform

@@ -1,5 +1,6 @@
 // Files, standard handles and real processes.
 #include "platform/os.h"
+#include "support/cases.h"
 #include "support/files.h"
 
 #include <QFile>
@@ -28,9 +29,7 @@ struct SplitCase {
   bool shell = false;
 };
 
-void PrintTo(const SplitCase& c, std::ostream* os) {
-  *os << c.name;
-}
+LANVIK_CASE_PRINTS_ITS_NAME(SplitCase)
 
 QString S(const char* s) {
   return QString::fromUtf8(s);
@@ -70,7 +69,7 @@ TEST_P(SplitCommand, GivesTheWords) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SplitCommand, ::testing::ValuesIn(kSplits),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         lanvik::test::CaseName{});
 
 class Processes : public ::testing::Test {
  protected:
@@ -150,9 +149,7 @@ struct FailedLaunch {
   int error;            // whose description the launch reports
 };
 
-void PrintTo(const FailedLaunch& c, std::ostream* os) {
-  *os << c.name;
-}
+LANVIK_CASE_PRINTS_ITS_NAME(FailedLaunch)
 
 class LaunchFailure : public Processes, public ::testing::WithParamInterface<FailedLaunch> {};
 
@@ -182,7 +179,7 @@ const FailedLaunch kFailures[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, LaunchFailure, ::testing::ValuesIn(kFailures),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         lanvik::test::CaseName{});
 
 TEST_F(Processes, WaitReturnsWhenTheProgramEndsNotAtTheLimit) {
   // With a 100-second limit, a wait that polled or slept to the limit would hang this test.

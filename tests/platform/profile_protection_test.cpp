@@ -1,6 +1,7 @@
 // The settings file as the user's system protects and arranges it: links, permissions, owners,
 // other users' locks, and things that are not files at all.
 #include "platform/profile.h"
+#include "support/cases.h"
 #include "support/files.h"
 
 #include <QDir>
@@ -61,9 +62,7 @@ struct RefusedCase {
   mode_t folderMode;
 };
 
-void PrintTo(const RefusedCase& c, std::ostream* os) {
-  *os << c.name;
-}
+LANVIK_CASE_PRINTS_ITS_NAME(RefusedCase)
 
 const RefusedCase kRefused[] = {
     {"ReadOnlyFileOfTheWriter", false, 0444, true, 0777},
@@ -95,7 +94,7 @@ TEST_P(RefusedWrite, ChangesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RefusedWrite, ::testing::ValuesIn(kRefused),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         lanvik::test::CaseName{});
 
 // After a start as root (through sudo, say) in the user's folder, the user still writes: the
 // lock needs nothing root made, and the lock file an earlier version left goes.
@@ -192,9 +191,7 @@ struct OddCase {
   std::function<void(const QString& path)> make;
 };
 
-void PrintTo(const OddCase& c, std::ostream* os) {
-  *os << c.name;
-}
+LANVIK_CASE_PRINTS_ITS_NAME(OddCase)
 
 const OddCase kOdd[] = {
     {"Fifo", [](const QString& p) { ASSERT_EQ(::mkfifo(Name(p).constData(), 0644), 0); }},
@@ -229,8 +226,7 @@ TEST_P(OddFile, IsNeitherReadNorWrittenAndNothingBlocks) {
   EXPECT_EQ(after.st_mode, before.st_mode);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, OddFile, ::testing::ValuesIn(kOdd),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, OddFile, ::testing::ValuesIn(kOdd), lanvik::test::CaseName{});
 
 // A backup or sync tool that compares times sees every write: the file carries the time it was
 // written, and an edit by another program at once after it is still read.

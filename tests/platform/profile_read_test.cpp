@@ -2,6 +2,7 @@
 // on real files (data/profile-read-cases.json), plus what the observations do not cover.
 #include "platform/codec.h"
 #include "platform/profile.h"
+#include "support/cases.h"
 #include "support/files.h"
 
 #include <QFile>
@@ -90,9 +91,7 @@ QString FromCp932(const QByteArray& bytes) {
   return Decode(bytes, FileEncoding::Cp932);
 }
 
-void PrintTo(const ReadCase& c, std::ostream* os) {
-  *os << c.name;
-}
+LANVIK_CASE_PRINTS_ITS_NAME(ReadCase)
 
 class ObservedRead : public ::testing::TestWithParam<ReadCase> {
  protected:
@@ -125,7 +124,7 @@ TEST_P(ObservedRead, MatchesTheWindowsProfileFunctions) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Reference, ObservedRead, ::testing::ValuesIn(LoadCases()),
-                         [](const auto& info) { return info.param.name; });
+                         lanvik::test::CaseName{});
 
 // Without its data the table above would run no case at all and pass.
 TEST(ObservedReadData, IsThere) {

@@ -2,6 +2,7 @@
 // survive.
 #include "platform/ini_text.h"
 #include "platform/profile.h"
+#include "support/cases.h"
 #include "support/files.h"
 
 #include <QDir>
@@ -31,9 +32,7 @@ struct WriteCase {
   QByteArray expected;  // the file afterwards
 };
 
-void PrintTo(const WriteCase& c, std::ostream* os) {
-  *os << c.name;
-}
+LANVIK_CASE_PRINTS_ITS_NAME(WriteCase)
 
 QByteArray B(const char* s) {
   return QByteArray(s);
@@ -128,8 +127,7 @@ TEST_P(OneWrite, LeavesExactlyTheseBytes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, OneWrite, ::testing::ValuesIn(kWrites),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, OneWrite, ::testing::ValuesIn(kWrites), lanvik::test::CaseName{});
 
 class ProfileFile : public ::testing::Test {
  protected:

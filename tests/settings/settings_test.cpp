@@ -1,5 +1,6 @@
 #include "settings/settings.h"
 #include "settings/places.h"
+#include "support/cases.h"
 #include "support/files.h"
 
 #include <QTemporaryDir>
@@ -23,9 +24,7 @@ struct NumberCase {
   double value;
 };
 
-void PrintTo(const NumberCase& c, std::ostream* os) {
-  *os << c.name;
-}
+LANVIK_CASE_PRINTS_ITS_NAME(NumberCase)
 
 const NumberCase kNumbers[] = {
     {"Plain", u"1500", 1500},
@@ -51,8 +50,7 @@ TEST_P(Number, ReadsAsTheLeadingDecimalNumber) {
   EXPECT_DOUBLE_EQ(ReadNumber(GetParam().text), GetParam().value);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Number, ::testing::ValuesIn(kNumbers),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, Number, ::testing::ValuesIn(kNumbers), lanvik::test::CaseName{});
 
 TEST(BoxStates, RoundAndShowAnythingElseAsUnchecked) {
   EXPECT_EQ(ReadBoxState(u"0"), BoxState::Unchecked);
@@ -136,9 +134,7 @@ struct PlacesCase {
   const char* resultDir;
 };
 
-void PrintTo(const PlacesCase& c, std::ostream* os) {
-  *os << c.name;
-}
+LANVIK_CASE_PRINTS_ITS_NAME(PlacesCase)
 
 const PlacesCase kPlaces[] = {
     {"BesideAProgramInAWritableFolder", "bin", "", "bin/LANVIK.INI", "bin"},
@@ -170,8 +166,7 @@ TEST_P(Place, IsChosenAsTheUserExpects) {
   EXPECT_TRUE(QFileInfo(places.iniPath).absoluteDir().exists() || *c.named);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Place, ::testing::ValuesIn(kPlaces),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, Place, ::testing::ValuesIn(kPlaces), lanvik::test::CaseName{});
 
 TEST_F(SettingsFile, TheFirstStartWritesItsValuesInOrderAsOneFile) {
   settings.WriteFirstStart(QStringLiteral("/opt/lanvik/bin"));

@@ -1,4 +1,5 @@
 #include "text/command_text.h"
+#include "support/cases.h"
 #include "support/files.h"
 
 #include <gtest/gtest.h>
@@ -14,9 +15,7 @@ struct DirCase {
   const char* folder;
 };
 
-void PrintTo(const DirCase& c, std::ostream* os) {
-  *os << c.name;
-}
+LANVIK_CASE_PRINTS_ITS_NAME(DirCase)
 
 const DirCase kDirs[] = {
     // The Windows form.
@@ -48,8 +47,7 @@ TEST_P(CommandDir, IsTheProgramsFolder) {
             QString::fromUtf8(c.folder));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CommandDir, ::testing::ValuesIn(kDirs),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, CommandDir, ::testing::ValuesIn(kDirs), lanvik::test::CaseName{});
 
 TEST(CommandDirDefaults, AreThePlatformsSeparatorAndRoot) {
   EXPECT_EQ(GetCommandDir(u"/usr/bin/cc -x"), u"/usr/bin/");
@@ -64,9 +62,7 @@ struct SplitCase {
   QStringList fields;  // parts[1] to parts[count]
 };
 
-void PrintTo(const SplitCase& c, std::ostream* os) {
-  *os << c.name;
-}
+LANVIK_CASE_PRINTS_ITS_NAME(SplitCase)
 
 QString S(const char* s) {
   return QString::fromUtf8(s);
@@ -96,8 +92,7 @@ TEST_P(Split, GivesTheFieldsAndKeepsTheWholeText) {
   EXPECT_EQ(r.parts.mid(1, r.count), c.fields);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Split, ::testing::ValuesIn(kSplits),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, Split, ::testing::ValuesIn(kSplits), lanvik::test::CaseName{});
 
 TEST(SplitNul, TakesApartAMultiFileAnswer) {
   const QString answer = QStringLiteral("/home/u") + QChar(u'\0') + QStringLiteral("a b.txt") +
@@ -115,9 +110,7 @@ struct PickCase {
   const char* folder;
 };
 
-void PrintTo(const PickCase& c, std::ostream* os) {
-  *os << c.name;
-}
+LANVIK_CASE_PRINTS_ITS_NAME(PickCase)
 
 const QChar kNul(u'\0');
 const PickCase kPicks[] = {
@@ -137,8 +130,7 @@ TEST_P(Pick, BecomesOptionTextAndTheNextFolder) {
   EXPECT_EQ(p.folder, S(GetParam().folder));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Pick, ::testing::ValuesIn(kPicks),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, Pick, ::testing::ValuesIn(kPicks), lanvik::test::CaseName{});
 
 }  // namespace
 }  // namespace lanvik::text
