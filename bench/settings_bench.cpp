@@ -1,4 +1,5 @@
 // One key read and one key write of the settings file, at three file sizes, on real files.
+#include "platform/file_replace.h"
 #include "platform/ini_text.h"
 #include "platform/profile.h"
 #include "workload.h"
@@ -9,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -68,22 +70,20 @@ void BM_WriteOneKey(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteOneKey)->Arg(10)->Arg(99)->Arg(1000);
 
-// The floor of every write that changes the file: the same bytes written to a temporary file
-// beside it, flushed to the disk and renamed over it, which is what keeps the file whole when a
-// writer is killed or the power fails.
+// The floor of every write that changes the file: the same work of replacing it, and only that:
+// the same bytes written to a temporary file beside it, given the file's mode, flushed to the
+// disk, renamed over it, and the old file let go as a write lets it go. What a write adds is
+// finding, locking, checking and editing the file.
 void BM_ReplaceFileAlone(benchmark::State& state) {
   File file(static_cast<int>(state.range(0)));
   QFile f(file.path);
   f.open(QIODevice::ReadOnly);
   const QByteArray bytes = f.readAll();
   const QByteArray target = QFile::encodeName(file.path);
-  const QByteArray temporary = target + ".tmp-bench";
   for (auto _ : state) {
-    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    benchmark::DoNotOptimize(::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())));
-    ::fdatasync(fd);
-    ::close(fd);
-    ::rename(temporary.constData(), target.constData());
+    struct stat old {}, replaced {};
+    ::stat(target.constData(), &old);
+    benchmark::DoNotOptimize(platform::ReplaceFile(target, bytes, &old, replaced));
   }
 }
 BENCHMARK(BM_ReplaceFileAlone)->Arg(10)->Arg(99)->Arg(1000);

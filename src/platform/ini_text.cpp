@@ -96,6 +96,12 @@ std::optional<QString> IniText::Value(QStringView section, QStringView key) cons
                            found->valueEnd - found->valueBegin);
 }
 
+bool IniText::Holds(const KeyWrite& write) const {
+  const std::optional<QString> stored = Value(write.section, write.key);
+  if (write.remove) return !stored;
+  return stored && *stored == Trimmed(QStringView(write.value));
+}
+
 bool IniText::Refuses(QStringView section, QStringView key, QStringView value) {
   const auto breaksLine = [](QStringView s) {
     return std::any_of(s.begin(), s.end(),

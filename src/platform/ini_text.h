@@ -58,6 +58,10 @@ class IniText {
   // missing. Names match without regard to letter case or surrounding blanks.
   [[nodiscard]] std::optional<QString> Value(QStringView section, QStringView key) const;
 
+  // Whether the file already holds what the write would store: the key reads as the value (or,
+  // for a removal, is not there).
+  [[nodiscard]] bool Holds(const KeyWrite& write) const;
+
   // Whether a write of this text is refused whatever the file holds: a line break or NUL
   // anywhere, an empty section or key, "=" in the key, or a key line that would read as a
   // section header.

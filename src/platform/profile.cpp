@@ -42,6 +42,16 @@ QStringView FirstChars(QStringView v, int limit, int& count) {
   return v.first(i);
 }
 
+// Whether the file as it is now (from the cache when it is provably unchanged) already holds
+// every write: then nothing is to be done, and no lock is taken and no file made. A file
+// changed since is seen by the check, so a write is never skipped for a value it no longer has.
+bool AlreadyHeld(const std::vector<KeyWrite>& writes, const QString& path) {
+  const Loaded now = Load(path);
+  return now.text && std::all_of(writes.begin(), writes.end(), [&](const KeyWrite& w) {
+           return IniText::Refuses(w.section, w.key, w.value) || now.text->Holds(w);
+         });
+}
+
 }  // namespace
 
 int GetPrivateProfileString(QStringView section, QStringView key, QStringView defaultValue,
@@ -100,6 +110,8 @@ ProfileWrite WriteProfileString(QStringView section, QStringView key, QStringVie
                                 const QString& path) {
   // Refused text never reaches the file, nor even the lock.
   if (IniText::Refuses(section, key, value)) return ProfileWrite::Refused;
+  if (AlreadyHeld({{section.toString(), key.toString(), value.toString()}}, path))
+    return ProfileWrite::Unchanged;
   return Modify(path, [&](const IniText& text) { return text.Write(section, key, value); });
 }
 
@@ -119,6 +131,7 @@ ProfileWrite WriteProfileStrings(const std::vector<KeyWrite>& writes, const QStr
   if (std::all_of(writes.begin(), writes.end(),
                   [](const KeyWrite& w) { return IniText::Refuses(w.section, w.key, w.value); }))
     return ProfileWrite::Refused;
+  if (AlreadyHeld(writes, path)) return ProfileWrite::Unchanged;
   return WriteProfileStringsFrom([&](const StoredValues&) { return writes; }, path);
 }
 

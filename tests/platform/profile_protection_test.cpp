@@ -121,6 +121,8 @@ TEST_F(ProtectedFile, AWriterStuckOnTheLockNeverHangsAWrite) {
                {QStringLiteral("-c"),
                 QStringLiteral("exec 9<\"$0\"; flock 9; echo held; exec sleep 60"), dir.path()});
   ASSERT_TRUE(holder.waitForReadyRead(10000));
+  EXPECT_EQ(WriteProfileString(u"S", u"K", u"1", path), ProfileWrite::Unchanged)
+      << "a value already stored needs no lock";
   EXPECT_EQ(WriteProfileString(u"S", u"K", u"2", path), ProfileWrite::Failed);
   holder.kill();
   holder.waitForFinished();
