@@ -14,6 +14,7 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPixmap>
 #include <QTranslator>
 
 #include <cstdio>
@@ -111,10 +112,11 @@ int Start(int& argc, char** argv) {
                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     QApplication::installTranslator(&qtTexts);
 
-  // The icon of all three windows.
+  // The icon of all three windows. Its images are PNG: said so, no image format plugin is
+  // loaded to find it out.
   QIcon icon;
   for (int size : {16, 24, 32, 48, 64, 128, 256})
-    icon.addFile(QStringLiteral(":/icons/lanvik-%1.png").arg(size), QSize(size, size));
+    icon.addPixmap(QPixmap(QStringLiteral(":/icons/lanvik-%1.png").arg(size), "PNG"));
   QApplication::setWindowIcon(icon);
 
   settings::Globals globals{QString()};
