@@ -9,24 +9,41 @@
 #include "workload.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
 
 namespace {
 
 using namespace lanvik;
 
+// Each start reads the file cold, as a new process does: the file is given another old time
+// before it, so the process-wide cache of the files read cannot prove it unchanged.
 void BM_StartupMainWindow(benchmark::State& state) {
   QTemporaryDir dir;
-  bench::WriteSettingsFile(dir.filePath(QStringLiteral("LANVIK.INI")),
-                           static_cast<int>(state.range(0)));
+  const QString path = dir.filePath(QStringLiteral("LANVIK.INI"));
+  bench::WriteSettingsFile(path, static_cast<int>(state.range(0)));
+  const QByteArray name = QFile::encodeName(path);
+  timespec stamp{};
+  ::clock_gettime(CLOCK_REALTIME, &stamp);
+  stamp.tv_sec -= 3600;
   bench::BenchHost host(dir.path());
   platform::SystemOs os;
   platform::QtUi ui;
   platform::QtFileDialogs fileDialogs;
   platform::QtModalRunner modal;
   for (auto _ : state) {
+    state.PauseTiming();
+    ++stamp.tv_sec;
+    const timespec times[2] = {stamp, stamp};
+    ::utimensat(AT_FDCWD, name.constData(), times, 0);
+    state.ResumeTiming();
     settings::Globals globals;
     app::MainWindow window(globals, app::Services{host, os, ui, fileDialogs, modal});
     window.Load();  // shows it
