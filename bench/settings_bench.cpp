@@ -81,7 +81,8 @@ void BM_ReplaceFileAlone(benchmark::State& state) {
   const QByteArray bytes = f.readAll();
   const QByteArray target = QFile::encodeName(file.path);
   for (auto _ : state) {
-    struct stat old {}, replaced {};
+    struct stat old {
+    }, replaced{};
     ::stat(target.constData(), &old);
     benchmark::DoNotOptimize(platform::ReplaceFile(target, bytes, &old, replaced));
   }
