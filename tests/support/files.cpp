@@ -1,7 +1,9 @@
 #include "support/files.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <unistd.h>
 
@@ -41,10 +43,19 @@ unsigned OtherUserId() {
 int RunAsOtherUser(const QString& program, const QStringList& arguments) {
   QProcess p;
   p.setProcessChannelMode(QProcess::ForwardedChannels);
+  // The build folder may be closed to other users: a program of the build runs from a copy in a
+  // folder anyone may enter.
+  QTemporaryDir copies;
+  QString runnable = program;
+  if (OtherUserIsNobody() && program.startsWith(u'/')) {
+    OpenToEveryone(copies.path());
+    runnable = copies.filePath(QFileInfo(program).fileName());
+    if (!QFile::copy(program, runnable)) return -1;
+  }
   if (OtherUserIsNobody()) {
     p.start(QStringLiteral("setpriv"),
             QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                        QStringLiteral("--clear-groups"), program} +
+                        QStringLiteral("--clear-groups"), runnable} +
                 arguments);
   } else {
     p.start(program, arguments);
