@@ -14,21 +14,11 @@ cleanup() {
   kill "${XVFB_PID:-}" 2>/dev/null || true
   rm -rf "$work"
 }
-failed() {
+fail() {
   echo "FAIL: $*"
   import -window root "$here/e2e-failure.png" 2>/dev/null &&
     echo "screenshot: $here/e2e-failure.png"
   exit 1
-}
-# Waits at most about ten seconds for a condition.
-within() {
-  local what=$1
-  shift
-  for _ in $(seq 100); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.1
-  done
-  failed "$what"
 }
 
 trap cleanup EXIT
@@ -45,7 +35,7 @@ start() {
   "$work/lanvik" >"$work/lanvik.log" 2>&1 &
   app=$!
   window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Lanvik ' | head -n 1) ||
-    failed "no main window"
+    fail "no main window"
   xdotool windowfocus --sync "$window"
   sleep 0.5
 }
@@ -61,11 +51,11 @@ start
 # Docks match the window to its menu entry by its class.
 wmclass=$(sed -n 's/^StartupWMClass=//p' "$(dirname "$0")/../../resources/desktop/org.lanvik.Lanvik.desktop.in")
 xprop -id "$window" WM_CLASS | grep -qF "\"$wmclass\"" ||
-  failed "the window's class is not the desktop entry's $wmclass: $(xprop -id "$window" WM_CLASS)"
+  fail "the window's class is not the desktop entry's $wmclass: $(xprop -id "$window" WM_CLASS)"
 # 追加（&A）: the entry dialog opens empty; type the script's path and press 決定(&Y).
 xdotool key alt+a
 dialog=$(timeout 10 xdotool search --sync --onlyvisible --name '実行ファイルの選択' | head -n 1) ||
-  failed "no entry dialog"
+  fail "no entry dialog"
 xdotool windowfocus --sync "$dialog"
 xdotool type --delay 5 "$work/hello.sh"
 xdotool key alt+y
@@ -80,15 +70,15 @@ xdotool type --delay 5 "world"
 xdotool key alt+g           # 実行(&G)
 within "no output in the result file" grep -qx "hello world" "$work/LVKTMP.TXT"
 
-grep -qxF "00=\"$work/hello.sh\"" "$ini" || failed "COMMON 00 is not the executable"
+grep -qxF "00=\"$work/hello.sh\"" "$ini" || fail "COMMON 00 is not the executable"
 section=$(sed -n "/^\[${work//\//\\/}\/hello.sh\]/,/^\[/p" "$ini")
 for line in 'DOS="0"' 'STDOUT="1"' 'STDERR="0"' 'LFN="0"' '00="world"'; do
-  grep -qxF "$line" <<<"$section" || failed "the section lacks $line: $section"
+  grep -qxF "$line" <<<"$section" || fail "the section lacks $line: $section"
 done
 quit
 # The first start stored TOP=0 and LEFT=0, which read as the " 0" quit would write: no change.
 grep -qx 'TOP=0' "$ini" && grep -qx 'LEFT=0' "$ini" && grep -qx 'WIDTH= 3990' "$ini" ||
-  failed "the geometry was not stored: $(grep -E '^(TOP|LEFT|WIDTH)=' "$ini")"
+  fail "the geometry was not stored: $(grep -E '^(TOP|LEFT|WIDTH)=' "$ini")"
 
 # Start again: the list, the STD box and the option history come back, and Enter runs them.
 rm "$work/LVKTMP.TXT"
@@ -103,5 +93,5 @@ start
 xdotool key Tab Tab Return
 within "Enter on 終了 did not end Lanvik" bash -c "! kill -0 $app"
 app=""
-[ ! -e "$work/LVKTMP.TXT" ] || failed "Enter on 終了 ran the program"
+[ ! -e "$work/LVKTMP.TXT" ] || fail "Enter on 終了 ran the program"
 echo "1 passed, 0 failed"

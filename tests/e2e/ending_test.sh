@@ -17,16 +17,6 @@ fail() { echo "FAIL: $*"; exit 1; }
 cp "$binary" "$work/lanvik"
 printf '[COMMON]\n00="/bin/true"\n' > "$work/LANVIK.INI"
 
-# Waits for a condition, at most about ten seconds.
-within() {
-  local what=$1
-  shift
-  for _ in $(seq 100); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.1
-  done
-  fail "$what"
-}
 # The program must be gone within a second of its server's end.
 ends_soon() {
   local app=$1 what=$2
@@ -37,34 +27,30 @@ ends_soon() {
   fail "Lanvik still runs a second after $what went away"
 }
 
-# X11: a run first (Enter runs /bin/true), then the server is killed.
+# Starts a virtual display and Lanvik on it, and presses Enter: the first executable runs.
 source "$(dirname "$0")/../../scripts/xvfb.sh"
-start_xvfb
-xvfb=$XVFB_PID
-pids+=("$xvfb")
-QT_QPA_PLATFORM=xcb "$work/lanvik" >"$work/x11.log" 2>&1 &
-app=$!
-pids+=("$app")
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Lanvik ' | head -n 1) ||
-  fail "no main window under X11"
-xdotool windowfocus --sync "$window"
-xdotool key Return
+run_under_x11() {
+  start_xvfb
+  pids+=("$XVFB_PID")
+  QT_QPA_PLATFORM=xcb "$work/lanvik" >"$work/x11.log" 2>&1 &
+  app=$!
+  pids+=("$app")
+  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Lanvik ' | head -n 1) ||
+    fail "no main window under X11"
+  xdotool windowfocus --sync "$window"
+  xdotool key Return
+}
+
+# X11: a run first (Enter runs /bin/true), then the server is killed.
+run_under_x11
 within "the run stored no history" grep -q '^00=" "$' "$work/LANVIK.INI"
-kill -9 "$xvfb"
+kill -9 "$XVFB_PID"
 ends_soon "$app" "the X server"
 
 # X11 again, while a run waits for a program that takes long: the wait keeps handling the
 # window's events, so it sees the server go too.
 printf '[COMMON]\n00="/bin/sleep"\n[/bin/sleep]\nDOS="0"\n00="30"\n' > "$work/LANVIK.INI"
-start_xvfb
-pids+=("$XVFB_PID")
-QT_QPA_PLATFORM=xcb "$work/lanvik" >"$work/x11-wait.log" 2>&1 &
-app=$!
-pids+=("$app")
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Lanvik ' | head -n 1) ||
-  fail "no main window under X11"
-xdotool windowfocus --sync "$window"
-xdotool key Return
+run_under_x11
 within "the run did not start" pgrep -f '^/bin/sleep 30$'
 kill -9 "$XVFB_PID"
 ends_soon "$app" "the X server, during a run,"

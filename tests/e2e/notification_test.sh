@@ -17,15 +17,6 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
-within() {
-  local what=$1
-  shift
-  for _ in $(seq 100); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.1
-  done
-  fail "$what"
-}
 source "$here/../../scripts/xvfb.sh"
 start_xvfb
 cp "$binary" "$work/lanvik"
