@@ -17,14 +17,16 @@ fail() { echo "FAIL: $*"; exit 1; }
 cp "$binary" "$work/lanvik"
 printf '[COMMON]\n00="/bin/true"\n' > "$work/LANVIK.INI"
 
-# The program must be gone within a second of its server's end.
+# The program must be gone within a second of its server's end (under the sanitizers, which
+# look through the whole heap for leaks as the process ends, within five).
 ends_soon() {
-  local app=$1 what=$2
-  for _ in $(seq 10); do
+  local app=$1 what=$2 tenths=10
+  [ -n "${ASAN_OPTIONS:-}" ] && tenths=50
+  for _ in $(seq "$tenths"); do
     kill -0 "$app" 2>/dev/null || return 0
     sleep 0.1
   done
-  fail "Lanvik still runs a second after $what went away"
+  fail "Lanvik still runs $((tenths / 10)) seconds after $what went away"
 }
 
 # Starts a virtual display and Lanvik on it, and presses Enter: the first executable runs.

@@ -37,7 +37,8 @@ TEST(DesktopWait, RepaintsDropsTheUsersInputAndEndsWithTheProgram) {
   int clicks = 0;
   QObject::connect(&button, &QPushButton::clicked, [&] { ++clicks; });
 
-  const Launched program = os.Launch({QStringLiteral("sleep 0.5")});
+  // Long enough for the events below to come during the wait, even on a loaded machine.
+  const Launched program = os.Launch({QStringLiteral("sleep 2")});
   ASSERT_TRUE(program.ok());
   const Handle process = os.OpenProcess(program.processId);
   int paintsBefore = -1, paintsDuring = -1;
