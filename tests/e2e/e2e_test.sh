@@ -31,14 +31,7 @@ chmod +x "$work/hello.sh"
 ini="$work/LANVIK.INI"
 twips() { echo $(( ($1 + 7) / 15 )); }  # to pixels at 96 dpi, as Xvfb has it
 
-start() {
-  "$work/lanvik" >"$work/lanvik.log" 2>&1 &
-  app=$!
-  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Lanvik ' | head -n 1) ||
-    fail "no main window"
-  xdotool windowfocus --sync "$window"
-  sleep 0.5
-}
+start() { start_lanvik "$work/lanvik" "$work/lanvik.log"; }
 click() { xdotool mousemove --window "$window" "$(twips "$1")" "$(twips "$2")" click 1; }
 quit() {
   xdotool windowfocus --sync "$window"

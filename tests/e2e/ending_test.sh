@@ -34,12 +34,8 @@ source "$(dirname "$0")/../../scripts/xvfb.sh"
 run_under_x11() {
   start_xvfb
   pids+=("$XVFB_PID")
-  QT_QPA_PLATFORM=xcb "$work/lanvik" >"$work/x11.log" 2>&1 &
-  app=$!
+  QT_QPA_PLATFORM=xcb start_lanvik "$work/lanvik" "$work/x11.log"
   pids+=("$app")
-  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Lanvik ' | head -n 1) ||
-    fail "no main window under X11"
-  xdotool windowfocus --sync "$window"
   xdotool key Return
 }
 

@@ -30,14 +30,7 @@ dbus-monitor --address "$address" "type='method_call',interface='org.freedesktop
 monitor=$!
 sleep 0.5
 
-start() {
-  "$work/lanvik" >"$work/lanvik.log" 2>&1 &
-  app=$!
-  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Lanvik ' | head -n 1) ||
-    fail "no main window"
-  xdotool windowfocus --sync "$window"
-  sleep 0.3
-}
+start() { start_lanvik "$work/lanvik" "$work/lanvik.log"; }
 stop() {
   kill "$app"
   wait "$app" 2>/dev/null || true

@@ -18,3 +18,15 @@ within() {
   done
   fail "$what"
 }
+
+# Starts a Lanvik binary (its output into a log) on the display, waits for its main window and
+# gives it the focus; sets `app` and `window`. Qt gives no outside sign of being ready for keys
+# once its window is focused, hence the short pause.
+start_lanvik() {
+  "$1" >"$2" 2>&1 &
+  app=$!
+  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Lanvik ' | head -n 1) ||
+    fail "no main window: $(cat "$2")"
+  xdotool windowfocus --sync "$window"
+  sleep 0.5
+}
