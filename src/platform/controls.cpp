@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 
@@ -177,9 +178,18 @@ void FitCaption(QPushButton* button) {
   QString caption = button->text();
   caption.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(u'&').replace(u'\x01', u'&');
   const double room = button->width() - 2.0 * kCaptionMargin;
-  while (QFontMetricsF(font).horizontalAdvance(caption) > room &&
-         font.pointSizeF() > kSmallestPoints)
-    font.setPointSizeF(font.pointSizeF() - 0.25);
+  // A caption's width grows with the font's size: the size that fits is found from the ratio,
+  // and only stepped down when hinting leaves it a little too wide (each size asked for loads
+  // a font, which start-up pays for).
+  double width = QFontMetricsF(font).horizontalAdvance(caption);
+  if (width > room) {
+    constexpr double kStep = 0.25;
+    const double fitting = std::floor(font.pointSizeF() * room / width / kStep) * kStep;
+    font.setPointSizeF(std::max(kSmallestPoints, fitting));
+    while ((width = QFontMetricsF(font).horizontalAdvance(caption)) > room &&
+           font.pointSizeF() > kSmallestPoints)
+      font.setPointSizeF(font.pointSizeF() - kStep);
+  }
   if (font != button->font()) button->setFont(font);
 }
 
