@@ -311,13 +311,14 @@ std::optional<ProcessEnd> SystemOs::HowItEnded(Handle process) {
   const auto it = std::find_if(processes_.begin(), processes_.end(),
                                [process](const auto& p) { return p.first == process; });
   if (it == processes_.end()) return std::nullopt;
-  // Looked at without reaping it, which is the reaper's; once reaped, the reaper knows.
+  // Looked at without reaping it, which is the reaper's. Once the reaper has it (reaped, or
+  // being reaped, when waitid() no longer sees it), the reaper knows, as it keeps how the
+  // program ended before it reaps; else the program still runs.
   siginfo_t info{};
   if (::waitid(static_cast<idtype_t>(kWaitPidfd), static_cast<id_t>(process), &info,
-               WEXITED | WNOHANG | WNOWAIT) == 0) {
-    if (info.si_pid == 0) return std::nullopt;  // still running
+               WEXITED | WNOHANG | WNOWAIT) == 0 &&
+      info.si_pid != 0)
     return EndOf(info);
-  }
   return children().Ended(it->second);
 }
 
