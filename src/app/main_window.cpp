@@ -198,18 +198,8 @@ void MainWindow::FillExecutableList() {
   if (cboExec->ListCount() > 0) cboExec->SetListIndex(0);
 }
 
-void MainWindow::StoreList(settings::StoredList& stored, const QString& section,
-                           platform::ListControl& list, settings::StoredList::Forgot forgot) {
-  settings::StoredList::Merged merged;
-  settings_.WriteQuotedFrom([&](const platform::StoredValues& now) {
-    merged = stored.Merge(section, settings::Entries(list), now, forgot);
-    return merged.writes;
-  });
-  settings::Append(list, merged.added);
-}
-
 void MainWindow::StoreExecutableList() {
-  StoreList(storedExecutables_, settings::kCommon.toString(), *cboExec);
+  settings::StoreLists(settings_, {{storedExecutables_, settings::kCommon.toString(), *cboExec}});
 }
 
 // Shift+Delete in the open executable list: the entry goes from the list and from the file
@@ -218,8 +208,8 @@ void MainWindow::StoreExecutableList() {
 void MainWindow::ForgetExecutable(int index) {
   const bool selected = index == cboExec->ListIndex();
   cboExec->RemoveItem(index);
-  StoreList(storedExecutables_, settings::kCommon.toString(), *cboExec,
-            settings::StoredList::Forgot::Yes);
+  settings::StoreLists(settings_, {{storedExecutables_, settings::kCommon.toString(), *cboExec}},
+                       settings::StoredList::Forgot::Yes);
   if (selected && cboExec->ListCount() > 0)
     cboExec->SetListIndex(std::min(index, cboExec->ListCount() - 1));
 }
@@ -228,7 +218,8 @@ void MainWindow::ForgetExecutable(int index) {
 // the option text stays as it is.
 void MainWindow::ForgetOption(int index) {
   cboOption->RemoveItem(index);
-  StoreList(storedOptions_, cboExec->text(), *cboOption, settings::StoredList::Forgot::Yes);
+  settings::StoreLists(settings_, {{storedOptions_, cboExec->text(), *cboOption}},
+                       settings::StoredList::Forgot::Yes);
 }
 
 void MainWindow::SetResultToolTips(const QString& outPath, const QString& errPath,

@@ -81,10 +81,7 @@ class MainWindow : public QWidget {
   void RestoreGeometry();
   void FirstStart();
   void FillExecutableList();
-  // Stores a list as the window shows it, with what other windows added, which the window
-  // takes too; after a forgotten entry the stored positions close up.
-  void StoreList(settings::StoredList& stored, const QString& section, platform::ListControl& list,
-                 settings::StoredList::Forgot forgot = settings::StoredList::Forgot::No);
+  // Stores the executable list as the window shows it, with what other windows added.
   void StoreExecutableList();
   void ForgetExecutable(int index);
   void ForgetOption(int index);

@@ -80,17 +80,8 @@ void UpdateHistory(const RunRequest& request, const RunOutcome& run, const Histo
 
   // Both lists are stored as one: the file never holds one list reordered and not the other.
   // Positions beyond the stored ones stay in the window; their keys keep what they held.
-  settings::StoredList::Merged execs, opts;
-  s.WriteQuotedFrom([&](const platform::StoredValues& now) {
-    execs = lists.storedExecutables.Merge(settings::kCommon.toString(),
-                                          settings::Entries(executables), now);
-    opts = lists.storedOptions.Merge(exec, settings::Entries(options), now);
-    std::vector<settings::Settings::Entry> writes = std::move(execs.writes);
-    writes.insert(writes.end(), opts.writes.begin(), opts.writes.end());
-    return writes;
-  });
-  settings::Append(executables, execs.added);
-  settings::Append(options, opts.added);
+  settings::StoreLists(s, {{lists.storedExecutables, settings::kCommon.toString(), executables},
+                           {lists.storedOptions, exec, options}});
 }
 
 }  // namespace lanvik::launch

@@ -56,6 +56,8 @@ StoredList::Merged StoredList::Merge(const QString& section, const QStringList& 
   return merged;
 }
 
+namespace {
+
 QStringList Entries(const platform::ListControl& list) {
   QStringList entries;
   entries.reserve(list.ListCount());
@@ -63,8 +65,23 @@ QStringList Entries(const platform::ListControl& list) {
   return entries;
 }
 
-void Append(platform::ListControl& list, const QStringList& entries) {
-  for (const QString& entry : entries) list.InsertItem(entry, list.ListCount());
+}  // namespace
+
+void StoreLists(const Settings& settings, const std::vector<ListToStore>& lists,
+                StoredList::Forgot forgot) {
+  std::vector<StoredList::Merged> merged(lists.size());
+  settings.WriteQuotedFrom([&](const platform::StoredValues& now) {
+    std::vector<Settings::Entry> writes;
+    for (size_t i = 0; i < lists.size(); ++i) {
+      merged[i] = lists[i].stored.Merge(lists[i].section, Entries(lists[i].list), now, forgot);
+      writes.insert(writes.end(), merged[i].writes.begin(), merged[i].writes.end());
+    }
+    return writes;
+  });
+  for (size_t i = 0; i < lists.size(); ++i) {
+    for (const QString& entry : merged[i].added)
+      lists[i].list.InsertItem(entry, lists[i].list.ListCount());
+  }
 }
 
 }  // namespace lanvik::settings

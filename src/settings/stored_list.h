@@ -51,9 +51,16 @@ class StoredList {
   QSet<QString> seen_;  // its entries then
 };
 
-// The entries of a list control, top first.
-[[nodiscard]] QStringList Entries(const platform::ListControl& list);
-// Appends entries to a list control.
-void Append(platform::ListControl& list, const QStringList& entries);
+// A list of the window and where it is stored.
+struct ListToStore {
+  StoredList& stored;
+  QString section;
+  platform::ListControl& list;
+};
+
+// Stores the lists as the window shows them, as one write, each followed by the entries another
+// window added meanwhile, which the window's lists take too.
+void StoreLists(const Settings& settings, const std::vector<ListToStore>& lists,
+                StoredList::Forgot forgot = StoredList::Forgot::No);
 
 }  // namespace lanvik::settings
