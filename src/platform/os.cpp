@@ -81,13 +81,13 @@ class Children {
     return ::fcntl(it->second, F_DUPFD_CLOEXEC, 3);
   }
 
-  // How a reaped program ended, while it is among the last few.
+  // How a reaped program ended, while it is among the last few; the newest of a reused pid.
   std::optional<ProcessEnd> Ended(pid_t pid) {
     std::lock_guard lock(mutex_);
-    for (const auto& [p, end] : ended_) {
-      if (p == pid) return end;
-    }
-    return std::nullopt;
+    const auto it = std::find_if(ended_.rbegin(), ended_.rend(),
+                                 [pid](const auto& e) { return e.first == pid; });
+    if (it == ended_.rend()) return std::nullopt;
+    return it->second;
   }
 
  private:
