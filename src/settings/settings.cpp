@@ -127,10 +127,7 @@ void Settings::WriteQuotedAll(const std::vector<Entry>& entries) const {
 }
 
 void Settings::WriteBareAll(const std::vector<Entry>& entries) const {
-  std::vector<platform::KeyWrite> writes;
-  writes.reserve(entries.size());
-  for (const Entry& e : entries) writes.push_back({e.section, e.key, e.value});
-  Report(platform::WriteProfileStrings(writes, path_));
+  Report(platform::WriteProfileStrings(entries, path_));
 }
 
 void Settings::WriteQuotedFrom(const EntriesFrom& make) const {
