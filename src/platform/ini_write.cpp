@@ -14,8 +14,9 @@ using namespace ini;
 IniEdit IniText::Write(QStringView section, QStringView key, QStringView value) const {
   if (Refuses(section, key, value)) return {ProfileWrite::Refused, {}};
   const auto sectionBytes = Encode(section, encoding_);
-  if (!sectionBytes || !Encode(Trimmed(key), encoding_) || !Encode(value, encoding_))
-    return {ProfileWrite::Failed, {}};
+  const auto keyBytes = Encode(Trimmed(key), encoding_);
+  const auto valueBytes = Encode(value, encoding_);
+  if (!sectionBytes || !keyBytes || !valueBytes) return {ProfileWrite::Failed, {}};
 
   std::shared_ptr<const IniText> after;
   const int index = exists_ ? FindSection(section) : -1;
@@ -42,7 +43,7 @@ IniEdit IniText::Write(QStringView section, QStringView key, QStringView value) 
                          : QByteArrayView(lineEnd_));
     }
     out.append('[' + *sectionBytes + ']').append(lineEnd_);
-    out.append(*Encode(Trimmed(key), encoding_) + '=' + *Encode(value, encoding_)).append(lineEnd_);
+    out.append(*keyBytes + '=' + *valueBytes).append(lineEnd_);
     after = Edited(std::move(out), {});
   }
   // A write may leave a file valid in no encoding valid Shift_JIS, or a Shift_JIS file valid
