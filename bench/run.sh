@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
 # Builds Lanvik for speed, runs every benchmark beside its floor (the settings file, a whole run,
-# the wait's wake-up, start-up in the process and as whole processes: wall time with hyperfine,
-# peak memory with /usr/bin/time, instructions with callgrind) and writes the tables of
-# docs/PERFORMANCE.md from what it measured, with the machine and the date.
+# the wait's wake-up, start-up in the process and as whole processes: wall time interleaved
+# round by round with the bare window, peak memory with /usr/bin/time, instructions with
+# callgrind), all on the xcb platform of a private Xvfb, prints the table and writes it to
+# docs/PERFORMANCE.md, with the machine and the date.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh bench
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build build/bench
-export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 bin=build/bench/bench
 reps=${REPETITIONS:-5}
+rounds=${ROUNDS:-200}
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source scripts/xvfb.sh
+trap 'kill "${XVFB_PID:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+start_xvfb
+export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 for b in settings_bench run_bench startup_bench; do
   echo "== $b"
@@ -27,29 +32,34 @@ ms() {
     .real_time * ({"ns": 1e-6, "us": 1e-3, "ms": 1, "s": 1e3}[.time_unit]) ' "$work/medians.json"
 }
 
-"$bin/write_workload" "$work/LANVIK.INI" 99
-echo "== start-up as a whole process (99 executables)"
-hyperfine -N -w 10 -r 200 --export-json "$work/startup.json" \
-  "$bin/startup_probe bare" "$bin/startup_probe main $work"
-startup_bare=$(jq '.results[0].median * 1000' "$work/startup.json")
-startup_main=$(jq '.results[1].median * 1000' "$work/startup.json")
+mkdir "$work/99" "$work/1000"
+"$bin/write_workload" "$work/99/LANVIK.INI" 99
+"$bin/write_workload" "$work/1000/LANVIK.INI" 1000
+probe_bare=("$bin/startup_probe" bare)
+probe_99=("$bin/startup_probe" main --settings "$work/99/LANVIK.INI")
+probe_1000=("$bin/startup_probe" main --settings "$work/1000/LANVIK.INI")
+echo "== start-up as a whole process, $rounds rounds interleaved with the bare window"
+"$bin/interleave" "$rounds" 10 -- "${probe_bare[@]}" -- "${probe_99[@]}" -- "${probe_1000[@]}" \
+  >"$work/startup.json"
+startup() { jq -r --argjson i "$1" ".commands[\$i].$2" "$work/startup.json"; }
 echo "== peak memory as a whole process, median of five (kB)"
 peak() {
-  for _ in 1 2 3 4 5; do /usr/bin/time -f %M "$bin/startup_probe" "$@" 2>&1 >/dev/null | tail -n 1; done |
+  for _ in 1 2 3 4 5; do /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; done |
     sort -n | sed -n 3p
 }
-memory_bare=$(peak bare)
-memory_main=$(peak main "$work")
-echo "bare $memory_bare, main $memory_main"
+memory_bare=$(peak "${probe_bare[@]}")
+memory_99=$(peak "${probe_99[@]}")
+memory_1000=$(peak "${probe_1000[@]}")
+echo "bare $memory_bare, 99 executables $memory_99, 1000 executables $memory_1000"
 echo "== instructions of a whole start-up (callgrind)"
 instructions() {
-  valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" "$bin/startup_probe" "$@" \
-    >/dev/null 2>&1
+  valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" "$@" >/dev/null 2>&1
   callgrind_annotate "$work/cg.out" | grep 'PROGRAM TOTALS' | awk '{gsub(",", "", $1); print $1}'
 }
-instructions_bare=$(instructions bare)
-instructions_main=$(instructions main "$work")
-echo "bare $instructions_bare, main $instructions_main"
+instructions_bare=$(instructions "${probe_bare[@]}")
+instructions_99=$(instructions "${probe_99[@]}")
+instructions_1000=$(instructions "${probe_1000[@]}")
+echo "bare $instructions_bare, 99 executables $instructions_99, 1000 executables $instructions_1000"
 
 # The tables, from the figures above.
 f() { printf '%.*f' "$1" "$2"; }
@@ -64,13 +74,19 @@ bare_window=$(ms BM_StartupBareWindow)
 {
   echo "# Performance"
   echo
-  echo "Written by \`bash bench/run.sh\` on $(date -u +%Y-%m-%d): $(nproc) cores,$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2-), $(uname -sr), Qt platform $QT_QPA_PLATFORM; Google Benchmark medians of $reps repetitions, hyperfine medians of 200 runs. What the figures mean: [PERFORMANCE-NOTES.md](PERFORMANCE-NOTES.md)."
+  echo "Written by \`bash bench/run.sh\` on $(date -u +%Y-%m-%d): $(nproc) cores,$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2-), $(uname -sr), Qt platform $QT_QPA_PLATFORM; Google Benchmark medians of $reps repetitions; whole start-ups under Xvfb, from the exec to the end of the first paint. What the figures mean: [PERFORMANCE-NOTES.md](PERFORMANCE-NOTES.md)."
   echo
   echo "| Case | Lanvik | Floor | Ratio or difference | Goal |"
   echo "|---|---|---|---|---|"
-  echo "| Start-up, whole process, 99 executables (\`startup_probe\`) | $(f 1 "$startup_main") ms | $(f 1 "$startup_bare") ms, a bare window with the same controls | $(ratio "$startup_main" "$startup_bare") | ≤ 1.00× |"
-  echo "| Start-up, instructions (callgrind) | $instructions_main | $instructions_bare | $(ratio "$instructions_main" "$instructions_bare") | |"
-  echo "| Peak memory, whole process | $memory_main kB | $memory_bare kB | $(ratio "$memory_main" "$memory_bare") | ≤ 1.05× |"
+  for i in 1 2; do
+    n=$([ "$i" = 1 ] && echo 99 || echo 1000)
+    goal=$([ "$i" = 1 ] && echo "≤ 1.00×" || echo "≤ 1.03×")
+    echo "| Start-up, whole process, $n executables, median of $rounds rounds (\`startup_probe\`) | $(f 1 "$(startup "$i" median)") ms | $(f 1 "$(startup 0 median)") ms, a bare window with the same controls, in the same rounds | $(f 3 "$(startup "$i" ratio)")× (95 % interval $(f 3 "$(startup "$i" ratio_low)") to $(f 3 "$(startup "$i" ratio_high)"); per round, quartiles $(f 3 "$(startup "$i" round_ratio_q1)") to $(f 3 "$(startup "$i" round_ratio_q3)")) | $goal |"
+  done
+  echo "| Start-up, instructions (callgrind), 99 executables | $instructions_99 | $instructions_bare | $(ratio "$instructions_99" "$instructions_bare") | |"
+  echo "| Start-up, instructions (callgrind), 1000 executables | $instructions_1000 | $instructions_bare | $(ratio "$instructions_1000" "$instructions_bare") | |"
+  echo "| Peak memory, whole process, 99 executables | $memory_99 kB | $memory_bare kB | $(ratio "$memory_99" "$memory_bare") | |"
+  echo "| Peak memory, whole process, 1000 executables | $memory_1000 kB | $memory_bare kB | $(ratio "$memory_1000" "$memory_bare") | ≤ 1.05× |"
   for n in 10 99 1000; do
     echo "| Start-up in the process, file read cold, $n executables | $(f 2 "$(ms "BM_StartupMainWindow/$n")") ms | $(f 2 "$bare_window") ms, the bare window | $(ratio "$(ms "BM_StartupMainWindow/$n")" "$bare_window") | flat in file size |"
   done
@@ -90,4 +106,5 @@ bare_window=$(ms BM_StartupBareWindow)
   echo
   echo "Reproduce one case: \`build/bench/bench/settings_bench --benchmark_filter=WriteOneKey --benchmark_repetitions=5\`."
 } >docs/PERFORMANCE.md
+cat docs/PERFORMANCE.md
 echo "== docs/PERFORMANCE.md written"

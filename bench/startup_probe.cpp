@@ -1,40 +1,56 @@
-// One whole start-up as a process, for wall time and peak memory: `startup_probe main DIR`
-// starts Lanvik's main window on the settings file in DIR, `startup_probe bare` the bare window;
-// either ends at its first paint.
-#include "app/main_window.h"
+// One whole start-up as a process, for wall time, peak memory and instructions, ending at the
+// end of the window's first paint: `startup_probe main --settings FILE` is the program's own
+// start (its icon, its translator, its window on whatever platform is chosen, xcb under Xvfb in
+// bench/run.sh); `startup_probe bare` is the bare window with the same controls.
+#include "app/start.h"
 #include "bare_window.h"
-#include "bench_host.h"
-#include "platform/file_dialog.h"
-#include "platform/modal.h"
-#include "platform/qt_ui.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QMetaObject>
+#include <QWidget>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
-namespace {}  // namespace
+namespace {
+
+// Ends the process once the window's first paint is done (the children are painted after the
+// window itself, and its backing store flushed, before a queued call runs).
+class EndAfterFirstPaint : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::Paint && !ending_) {
+      ending_ = true;
+      QMetaObject::invokeMethod(
+          qApp, [] { std::_Exit(0); }, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, e);
+  }
+
+ private:
+  bool ending_ = false;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || (std::strcmp(argv[1], "main") == 0 && argc < 3)) {
-    std::fprintf(stderr, "usage: %s main DIR | bare\n", argv[0]);
+  if (argc < 2 || (std::strcmp(argv[1], "main") != 0 && std::strcmp(argv[1], "bare") != 0)) {
+    std::fprintf(stderr, "usage: %s main [lanvik's options] | bare\n", argv[0]);
     return 2;
   }
-  QApplication app(argc, argv);
+  static EndAfterFirstPaint ending;
   if (std::strcmp(argv[1], "bare") == 0) {
+    QApplication app(argc, argv);
     lanvik::bench::BareWindow window;
-    lanvik::bench::ShowUntilPainted(window);
-    return 0;
+    window.installEventFilter(&ending);
+    window.show();
+    return QApplication::exec();
   }
-  using namespace lanvik;
-  bench::BenchHost host(QString::fromLocal8Bit(argv[2]));
-  platform::SystemOs os;
-  platform::QtUi ui;
-  platform::QtFileDialogs fileDialogs;
-  platform::QtModalRunner modal;
-  settings::Globals globals;
-  app::MainWindow window(globals, app::Services{host, os, ui, fileDialogs, modal});
-  window.Load();
-  bench::ShowUntilPainted(window);
-  return 0;
+  // The program sees its own name and the options after "main".
+  argv[1] = argv[0];
+  int count = argc - 1;
+  return lanvik::app::Start(count, argv + 1,
+                            [](QWidget& window) { window.installEventFilter(&ending); });
 }

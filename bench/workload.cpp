@@ -12,7 +12,7 @@
 namespace lanvik::bench {
 
 QString ExecutableText(int i) {
-  return QStringLiteral("\"/home/user/tools/build-%1/bin/compile-%1\" --config /etc/tool-%1.conf")
+  return QStringLiteral("\"/home/user/ツール/build-%1/bin/変換-%1\" --config /etc/tool-%1.conf")
       .arg(i, 3, 10, QChar(u'0'));
 }
 
@@ -27,12 +27,12 @@ void WriteSettingsFile(const QString& path, int executables) {
   }
   for (int i = 0; i < executables; ++i) {
     text += "\n[" + ExecutableText(i).toUtf8() + "]\n";
-    text += "OPTDIR=\"/home/user/projects/project-" + QByteArray::number(i) + "/src/\"\n";
+    text += "OPTDIR=\"/home/user/資料/project-" + QByteArray::number(i) + "/src/\"\n";
     text += "DOS=\"0\"\nSTDOUT=\"1\"\nSTDERR=\"1\"\nVIEW=\"1\"\nLFN=\"1\"\n";
     for (int j = 0; j < 21; ++j) {
       text += QStringLiteral(
                   "%1=\"-O2 -Wall -I/home/user/include "
-                  "\\\"/home/user/projects/p%2/src/file-%3.c\\\"\"\n")
+                  "\\\"/home/user/資料/p%2/src/報告書-%3.c\\\"\"\n")
                   .arg(j, 2, 10, QChar(u'0'))
                   .arg(i)
                   .arg(j)

@@ -96,7 +96,7 @@ void ReleaseHeldMessages() {
 
 }  // namespace
 
-int Start(int& argc, char** argv) {
+int Start(int& argc, char** argv, const std::function<void(QWidget& window)>& shown) {
   platform::SystemHost host;
   const CommandLine line = ParseCommandLine(argc, argv, host.ProgramVersion());
   if (line.exitNow) return *line.exitNow;
@@ -129,6 +129,7 @@ int Start(int& argc, char** argv) {
   ui.setOwner(&window);
   fileDialogs.setOwner(&window);
   window.Load();
+  if (shown) shown(window);
   return QApplication::exec();
 }
 
