@@ -1,7 +1,10 @@
-// A whole run through the real run handler of the real main window, and the floors it is
-// measured against: spawning and waiting for the program alone, and the kernel's own wake-up.
+// A whole run of the real main window, from the key press that asks for it (Enter, delivered to
+// the window as the platform delivers a key) to the history written, with the program's own wait
+// (which keeps the window's events going); and the floors it is measured against: spawning and
+// waiting for the program alone, and the kernel's own wake-up.
 #include "app/main_window.h"
 #include "bench_host.h"
+#include "platform/desktop_os.h"
 #include "platform/file_dialog.h"
 #include "platform/modal.h"
 #include "platform/os.h"
@@ -11,6 +14,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <benchmark/benchmark.h>
 
@@ -38,6 +42,16 @@ class BenchUi : public platform::QtUi {
   }
 };
 
+// The program's own system calls, counting the programs started.
+class CountingOs : public platform::DesktopOs {
+ public:
+  platform::Launched Launch(const platform::LaunchRequest& request) override {
+    ++launched;
+    return DesktopOs::Launch(request);
+  }
+  benchmark::IterationCount launched = 0;
+};
+
 // The main window on a full settings file, its executable list entry `position` being
 // /bin/true with STD and ERR set and View unset.
 struct Launcher {
@@ -47,7 +61,10 @@ struct Launcher {
     window =
         std::make_unique<app::MainWindow>(globals, app::Services{host, os, ui, fileDialogs, modal});
     window->Load();
+    window->activateWindow();
+    (void)QTest::qWaitForWindowActive(window.get());
   }
+  void Press() { QTest::keyClick(window->windowHandle(), Qt::Key_Return); }
   void Select(int position) {
     window->cboExec->SetListIndex(position);
     window->chkStdOut->setValue(platform::BoxState::Checked);
@@ -57,7 +74,7 @@ struct Launcher {
 
   QTemporaryDir dir;
   bench::BenchHost host;
-  platform::SystemOs os;
+  CountingOs os;
   BenchUi ui;
   platform::QtFileDialogs fileDialogs;
   platform::QtModalRunner modal;
@@ -72,7 +89,8 @@ void BM_WholeRunAgain(benchmark::State& state) {
   l.Select(0);
   l.window->cboOption->setText(QStringLiteral("-o result.txt"));
   QCoreApplication::processEvents();
-  for (auto _ : state) l.window->cmdGo->click();
+  for (auto _ : state) l.Press();
+  if (l.os.launched != state.iterations()) state.SkipWithError("a key press ran nothing");
 }
 BENCHMARK(BM_WholeRunAgain)->Arg(10)->Arg(99)->Arg(1000)->Unit(benchmark::kMillisecond);
 
@@ -88,8 +106,9 @@ void BM_WholeRunFromTheMiddle(benchmark::State& state) {
     l.window->cboOption->setText(QStringLiteral("-o result-%1.txt").arg(++i % 7));
     QCoreApplication::processEvents();  // painted, as the user's choice is before the click
     state.ResumeTiming();
-    l.window->cmdGo->click();
+    l.Press();
   }
+  if (l.os.launched != state.iterations()) state.SkipWithError("a key press ran nothing");
 }
 BENCHMARK(BM_WholeRunFromTheMiddle)->Arg(10)->Arg(99)->Arg(1000)->Unit(benchmark::kMillisecond);
 
