@@ -109,9 +109,9 @@ QByteArray FoldName(QStringView name) {
     ascii[i] = LowerAscii(static_cast<char>(t[i].unicode()));
   }
   if (i == t.size()) return ascii;
-  QString folded;
-  folded.reserve(t.size());
-  for (QChar c : t) folded.append(FoldChar(c));
+  // Folded in place: one character folds to one.
+  QString folded = t.toString();
+  for (QChar& c : folded) c = FoldChar(c);
   return folded.toUtf8();
 }
 

@@ -53,7 +53,12 @@ int IniText::FindSection(QStringView section) const {
         sectionIndex_.insert(name, static_cast<int>(sections_.size() - 1));
     }
   }
-  return sectionIndex_.value(FoldName(section), -1);
+  // Reads come in runs of one section (a list of 21 options, the five flags): the name last
+  // asked for is known without folding it again.
+  if (section == lastSection_) return lastSectionIndex_;
+  lastSection_ = section.toString();
+  lastSectionIndex_ = sectionIndex_.value(FoldName(section), -1);
+  return lastSectionIndex_;
 }
 
 std::optional<IniText::Key> IniText::FindKey(int section, const QByteArray& folded) const {

@@ -243,6 +243,11 @@ std::shared_ptr<const IniText> IniText::WriteSections(const SectionWrites& touch
   std::vector<Splice> splices;
   const bool textIsBytes = text_.constData() == bytes_.constData();
   for (const auto& [index, sectionWrites] : touched) {
+    // A section that already holds every value written to it stays as it is (each write then
+    // finds its value in place, whatever their order): a run stores its lists unchanged, mostly.
+    if (std::all_of(sectionWrites.begin(), sectionWrites.end(),
+                    [this](const KeyWrite* w) { return Holds(*w); }))
+      continue;
     const Section& s = sections_[static_cast<size_t>(index)];
     // The lines refer to this file's bytes, which outlive them; only written lines get their own.
     const auto part = [](const QByteArray& b, qsizetype from, qsizetype to) {

@@ -3,6 +3,7 @@
 #include "settings/keys.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace lanvik::settings {
 
@@ -40,10 +41,11 @@ StoredList::Merged StoredList::Merge(const QString& section, const QStringList& 
   // Another window's entries are those this one has not seen in the section; for a section it
   // never read, every stored entry counts as seen.
   if (section == section_) {
-    const QSet<QString> shownSet(shown.begin(), shown.end());
+    std::optional<QSet<QString>> shownSet;  // made only when an entry was not seen, which is rare
     for (const QString& entry : stored) {
-      if (!seen_.contains(entry) && !shownSet.contains(entry) && !merged.added.contains(entry))
-        merged.added << entry;
+      if (seen_.contains(entry)) continue;
+      if (!shownSet) shownSet.emplace(shown.begin(), shown.end());
+      if (!shownSet->contains(entry) && !merged.added.contains(entry)) merged.added << entry;
     }
   }
   QStringList all = shown + merged.added;
