@@ -139,7 +139,7 @@ class IniText {
   mutable bool indexed_ = false;
   mutable std::vector<Section> sections_;
   mutable QHash<QByteArray, int> sectionIndex_;  // folded name -> the first section of that name
-  mutable std::optional<QString> lastSection_;     // the name last looked up, as it was given
+  mutable std::optional<QString> lastSection_;   // the name last looked up, as it was given
   mutable int lastSectionIndex_ = -1;
   struct SectionKeys {
     int reads = 0;  // reads that looked through the section

@@ -67,8 +67,7 @@ bool NamesTheCommonSection(QStringView name) {
   qsizetype begin = 0, end = name.size();
   while (begin < end && blank(name[begin])) ++begin;
   while (end > begin && blank(name[end - 1])) --end;
-  return end - begin == kCommon.size() &&
-         platform::FoldName(name) == platform::FoldName(kCommon);
+  return end - begin == kCommon.size() && platform::FoldName(name) == platform::FoldName(kCommon);
 }
 
 QString InProgramDir(const QString& programDir, QStringView fileName) {
