@@ -1,8 +1,6 @@
 #include "platform/codec.h"
 
 #include <QFile>
-#include <QStringDecoder>
-#include <QStringEncoder>
 
 #include <iconv.h>
 #include <langinfo.h>
@@ -79,10 +77,27 @@ const char* LocaleCharsetOrNull() {
   return charset.isEmpty() ? nullptr : charset.constData();
 }
 
+// Qt's check looks at every byte on its own; a settings file is mostly ASCII, which is skipped
+// eight bytes at a time here, and only the runs of other bytes go to Qt. A UTF-8 sequence holds
+// no ASCII byte, so the file is valid exactly when each such run is.
 bool ValidUtf8(QByteArrayView bytes) {
-  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  const QString decoded = decoder.decode(bytes);  // decode() is lazy: the text must be made
-  return !decoder.hasError();
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  while (p < end) {
+    std::uint64_t word;
+    if (end - p >= 8 && (std::memcpy(&word, p, sizeof word), !(word & 0x8080808080808080ULL))) {
+      p += 8;
+      continue;
+    }
+    if (static_cast<unsigned char>(*p) < 0x80) {
+      ++p;
+      continue;
+    }
+    const char* run = p;
+    while (p < end && static_cast<unsigned char>(*p) >= 0x80) ++p;
+    if (!QByteArrayView(run, p - run).isValidUtf8()) return false;
+  }
+  return true;
 }
 
 }  // namespace

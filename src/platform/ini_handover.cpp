@@ -29,7 +29,7 @@ std::shared_ptr<const IniText> IniText::Edited(QByteArray bytes,
 
 bool IniText::TakeOver(IniText& after, const std::vector<Splice>& splices) const {
   std::lock_guard lock(indexMutex_);
-  if (!indexed_) return false;
+  if (sections_.empty()) return false;
   const QByteArray& out = after.bytes_;
   const char* d = out.constData();
   const int count = static_cast<int>(lines_.size());
@@ -116,7 +116,14 @@ bool IniText::TakeOver(IniText& after, const std::vector<Splice>& splices) const
     if (section.end < 0) return false;
   }
   after.sectionIndex_ = sectionIndex_;
-  after.indexed_ = true;
+  // Headers not yet found lie after every edited line, and keep their place among the lines.
+  if (scanned_ < lines_.size()) {
+    const int at = moved(static_cast<int>(scanned_));
+    if (at < 0) return false;
+    after.scanned_ = static_cast<size_t>(at);
+  } else {
+    after.scanned_ = lines.size();
+  }
   after.exists_ = true;
   after.encoding_ = encoding_;
   after.text_ = out;

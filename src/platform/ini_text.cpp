@@ -30,35 +30,59 @@ void IniText::Split() {
     lines_[i] = {raw[i].begin, raw[i].end, raw[i].next, text[i].begin, text[i].end};
 }
 
+// Headers are found as reads need them, from the top: a start reads COMMON and one executable's
+// section, near the top of the file, and finds no other header. Called with indexMutex_ held.
+// Goes on until the first section of the name `wanted` is found and its end is known (the next
+// header, or the end of the file); without a name, until the next header.
+void IniText::FindHeaders(const QByteArray* wanted) const {
+  const char* d = text_.constData();
+  const size_t count = lines_.size();
+  bool found = false;
+  while (scanned_ < count) {
+    const size_t i = scanned_++;
+    const Line& line = lines_[i];
+    qsizetype p = line.textBegin;
+    while (p < line.textEnd && IsBlank(d[p])) ++p;
+    if (p == line.textEnd || d[p] != '[') continue;  // only a header starts with "["
+    const LineKind k = Classify(d, line.textBegin, line.textEnd);
+    if (k.type != LineKind::Header) continue;
+    sections_.back().end = static_cast<int>(i);
+    sections_.push_back({static_cast<int>(i), static_cast<int>(count)});
+    const QByteArray name = FoldUtf8(k.name);
+    const bool first = !sectionIndex_.contains(name);  // only the first of equal names counts
+    if (first) sectionIndex_.insert(name, static_cast<int>(sections_.size() - 1));
+    if (found || !wanted) return;
+    found = first && name == *wanted;
+  }
+}
+
 int IniText::FindSection(QStringView section) const {
   std::lock_guard lock(indexMutex_);
-  if (!indexed_) {
-    indexed_ = true;
+  // Reads come in runs of one section (a list of 21 options, the five flags): the name last
+  // asked for is known without folding it again.
+  if (section == lastSection_) return lastSectionIndex_;
+  if (sections_.empty()) {
     // The lines before the first header form the section without a name, which therefore
     // always comes first of all sections named "".
     sections_.push_back({-1, static_cast<int>(lines_.size())});
     sectionIndex_.insert(QByteArray(), 0);
-    const char* d = text_.constData();
-    for (size_t i = 0; i < lines_.size(); ++i) {
-      const Line& line = lines_[i];
-      qsizetype p = line.textBegin;
-      while (p < line.textEnd && IsBlank(d[p])) ++p;
-      if (p == line.textEnd || d[p] != '[') continue;  // only a header starts with "["
-      const LineKind k = Classify(d, line.textBegin, line.textEnd);
-      if (k.type != LineKind::Header) continue;
-      sections_.back().end = static_cast<int>(i);
-      sections_.push_back({static_cast<int>(i), static_cast<int>(lines_.size())});
-      const QByteArray name = FoldUtf8(k.name);
-      if (!sectionIndex_.contains(name))  // only the first of equal sections counts
-        sectionIndex_.insert(name, static_cast<int>(sections_.size() - 1));
-    }
   }
-  // Reads come in runs of one section (a list of 21 options, the five flags): the name last
-  // asked for is known without folding it again.
-  if (section == lastSection_) return lastSectionIndex_;
+  const QByteArray folded = FoldName(section);
+  int index = sectionIndex_.value(folded, -1);
+  if (index < 0) {
+    FindHeaders(&folded);
+    index = sectionIndex_.value(folded, -1);
+  } else if (index == static_cast<int>(sections_.size()) - 1) {
+    FindHeaders(nullptr);  // where it ends
+  }
   lastSection_ = section.toString();
-  lastSectionIndex_ = sectionIndex_.value(FoldName(section), -1);
-  return lastSectionIndex_;
+  lastSectionIndex_ = index;
+  return index;
+}
+
+IniText::Section IniText::SectionAt(int index) const {
+  std::lock_guard lock(indexMutex_);
+  return sections_[static_cast<size_t>(index)];
 }
 
 std::optional<IniText::Key> IniText::FindKey(int section, const QByteArray& folded) const {

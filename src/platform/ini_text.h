@@ -117,6 +117,9 @@ class IniText {
   [[nodiscard]] bool TakeOver(IniText& after, const std::vector<Splice>& splices) const;
   // The first section of the name, or -1.
   [[nodiscard]] int FindSection(QStringView section) const;
+  void FindHeaders(const QByteArray* wanted) const;
+  // A section FindSection() gave, whose end is known.
+  [[nodiscard]] Section SectionAt(int index) const;
   // The first key of the folded name in the section.
   [[nodiscard]] std::optional<Key> FindKey(int section, const QByteArray& folded) const;
   // The writes to sections the file has (by index, in file order), each section edited as its
@@ -133,10 +136,11 @@ class IniText {
   QByteArray lineEnd_ = "\n";
   QByteArray text_;  // the lines as UTF-8, byte-order mark dropped
   std::vector<Line> lines_;
-  // The sections, found at the first read or write; each section's keys once it is read more
+  // The sections, found from the top as far as reads and writes have needed (up to line
+  // scanned_; the last one found may go on beyond it); each section's keys once it is read more
   // than a few times, since a read of one key needs no other section's.
   mutable std::mutex indexMutex_;
-  mutable bool indexed_ = false;
+  mutable size_t scanned_ = 0;
   mutable std::vector<Section> sections_;
   mutable QHash<QByteArray, int> sectionIndex_;  // folded name -> the first section of that name
   mutable std::optional<QString> lastSection_;   // the name last looked up, as it was given

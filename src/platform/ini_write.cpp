@@ -248,7 +248,7 @@ std::shared_ptr<const IniText> IniText::WriteSections(const SectionWrites& touch
     if (std::all_of(sectionWrites.begin(), sectionWrites.end(),
                     [this](const KeyWrite* w) { return Holds(*w); }))
       continue;
-    const Section& s = sections_[static_cast<size_t>(index)];
+    const Section s = SectionAt(index);
     // The lines refer to this file's bytes, which outlive them; only written lines get their own.
     const auto part = [](const QByteArray& b, qsizetype from, qsizetype to) {
       return QByteArray::fromRawData(b.constData() + from, to - from);

@@ -1,6 +1,7 @@
 // Settings files from elsewhere: the Windows program's (Shift_JIS, CRLF, comments, blanks and
 // letter case of its own), and ones edited by hand on Linux. Each is read as the Windows
 // functions read it and written back in its own form, every line not written keeping its bytes.
+#include "platform/ini_text.h"
 #include "platform/profile.h"
 #include "support/files.h"
 
@@ -44,6 +45,31 @@ const QByteArray kWindowsFile = "; Lanvik " SETTEI
                                 "\\cc.exe\" -O ]\r\n"
                                 "dos=\"1\"\r\n"
                                 "00=\"" NIHONGO ".c\"\r\n";
+
+// A file is UTF-8 only when every byte is, wherever a byte that is not falls among the ASCII
+// ones (which the check skips by words of eight); else it is Shift_JIS when it can be.
+TEST(FileEncoding, IsToldByEveryByte) {
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    FileEncoding expected;
+  } cases[] = {
+      {"Ascii", "[S]\nK=plain\n", FileEncoding::Locale},
+      {"Utf8", "[S]\nK=\xE6\x97\xA5\xE6\x9C\xAC\n", FileEncoding::Locale},
+      {"Utf8FourBytesAfterAWord", "[SECTION]\nKEY=\xF0\x9F\x98\x80\n", FileEncoding::Locale},
+      {"ShiftJisWhoseSecondByteIsAscii", "[S]\nK=" NIHONGO "\n", FileEncoding::Cp932},
+      {"ShiftJisAtAWordsFirstByte", "[SECTIO]" SETTEI "\n", FileEncoding::Cp932},
+      {"ShiftJisAsTheLastByte", "[S]\nKEY=ab\x83", FileEncoding::Locale},  // CP932 fails too
+      {"Utf8CutByAnAsciiByte", "[S]\nK=\xE6\x97A\xA5\n", FileEncoding::Cp932},
+      {"Utf8CutAtTheEnd", "[SECTION]\nKEY=\xE6\x97", FileEncoding::Cp932},
+      {"Overlong", "[S]\nK=\xC0\xAF\n", FileEncoding::Cp932},
+      {"Surrogate", "[S]\nK=\xED\xA0\x80\n", FileEncoding::Locale},  // CP932 fails too
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(IniText(c.bytes).encoding(), c.expected);
+  }
+}
 
 TEST_F(ForeignFile, WindowsFileIsReadAsWindowsReadIt) {
   WriteBytes(path, kWindowsFile);

@@ -271,6 +271,33 @@ TEST(WriteAll, EndsAsTheSingleWritesInTheirOrder) {
       << "a file that does not exist yet";
 }
 
+// Headers are found only as far as reads need them: a file read near its top and written there
+// hands on a file whose later sections, and later sections of the same name, read as the same
+// bytes read afresh do, whatever the order of the reads.
+TEST(HandedOnFile, ReadsTheSectionsItHasNotLookedAtAsAFreshRead) {
+  const QByteArray file = "top=0\n[a]\nK=1\n[b]\nK=2\n[A]\nK=3\nJ=4\n[c]\nK=5\n\n[ b ]\nJ=6\n";
+  const IniText text(file);
+  ASSERT_EQ(text.Value(u"a", u"K"), S("1"));  // finds [a], and [b] where [a] ends
+  const IniEdit edit = text.Write(u"a", u"K", u"9");
+  ASSERT_NE(edit.after, nullptr);
+  const IniText fresh(edit.after->bytes());
+  const std::pair<const char*, const char*> reads[] = {
+      {"c", "K"}, {"b", "J"}, {"a", "J"}, {"A", "K"}, {"", "top"}, {"b", "K"}, {"d", "K"}};
+  for (const auto& [section, key] : reads) {
+    SCOPED_TRACE(std::string(section) + "/" + key);
+    EXPECT_EQ(edit.after->Value(S(section), S(key)), fresh.Value(S(section), S(key)));
+  }
+  EXPECT_EQ(edit.after->Value(u"a", u"K"), S("9"));
+  EXPECT_EQ(edit.after->Value(u"c", u"K"), S("5"));
+  EXPECT_EQ(edit.after->Value(u"b", u"J"), std::nullopt) << "only the first [b] counts";
+  // A write to a section beyond the ones found yet hands on a file that reads as it should.
+  const IniEdit later = edit.after->Write(u"c", u"K", u"7");
+  ASSERT_NE(later.after, nullptr);
+  EXPECT_EQ(later.after->bytes(),
+            "top=0\n[a]\nK=9\n[b]\nK=2\n[A]\nK=3\nJ=4\n[c]\nK=7\n\n[ b ]\nJ=6\n");
+  EXPECT_EQ(later.after->Value(u"b", u"K"), S("2"));
+}
+
 struct RemoveCase {
   const char* name;
   QByteArray initial;
