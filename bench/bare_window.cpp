@@ -1,5 +1,7 @@
 #include "bare_window.h"
 
+#include "workload.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -35,14 +37,20 @@ class PaintWatcher : public QObject {
 
 }  // namespace
 
-BareWindow::BareWindow() {
+BareWindow::BareWindow(const QHash<QString, double>& buttonPoints) {
   const auto label = [&](const char* text, QRect r) {
     auto* l = new QLabel(QString::fromUtf8(text), this);
     l->setGeometry(r);
     l->setFont(Gothic(9.75));
   };
   const auto button = [&](const char* text, QRect r) {
-    (new QPushButton(QString::fromUtf8(text), this))->setGeometry(r);
+    auto* b = new QPushButton(QString::fromUtf8(text), this);
+    b->setGeometry(r);
+    if (const auto points = buttonPoints.constFind(b->text()); points != buttonPoints.cend()) {
+      QFont f = b->font();
+      f.setPointSizeF(*points);
+      b->setFont(f);
+    }
   };
   const auto box = [&](const char* text, QRect r) {
     auto* c = new QCheckBox(QString::fromUtf8(text), this);
@@ -50,16 +58,18 @@ BareWindow::BareWindow() {
     c->setTristate(true);
     c->setFont(Gothic(9.75));
   };
-  const auto combo = [&](bool editable, QRect r) {
+  const auto combo = [&](bool editable, QRect r, const QString& text) {
     auto* c = new QComboBox(this);
     c->setEditable(editable);
     c->setGeometry(r);
     c->setFont(Gothic(11.25));
+    c->addItem(text);
+    c->setToolTip(text);
   };
   label("実行ファイル", At(120, 120, 1215, 255));
   button("追加（&A）", At(2040, 60, 855, 315));
   button("修正(&M)", At(3000, 60, 855, 315));
-  combo(false, At(120, 420, 3795, 345));
+  combo(false, At(120, 420, 3795, 345), ExecutableText(0));
   box("COM", At(120, 780, 675, 315));
   box("STD", At(900, 780, 615, 315));
   box("ERR", At(1620, 780, 615, 315));
@@ -67,7 +77,7 @@ BareWindow::BareWindow() {
   box("LFN", At(3120, 780, 915, 315));
   label("オプション", At(120, 1200, 975, 255));
   button("参照（&O）", At(3000, 1140, 855, 315));
-  combo(true, At(120, 1500, 3795, 345));
+  combo(true, At(120, 1500, 3795, 345), OptionText(0, 0));
   button("実行(&G)", At(1080, 1980, 855, 315));
   button("設定（&S）", At(2040, 1980, 855, 315));
   button("終了（&Q）", At(3000, 1980, 855, 315));

@@ -16,6 +16,12 @@ QString ExecutableText(int i) {
       .arg(i, 3, 10, QChar(u'0'));
 }
 
+QString OptionText(int i, int j) {
+  return QStringLiteral("-O2 -Wall -I/home/user/include \"/home/user/資料/p%1/src/報告書-%2.c\"")
+      .arg(i)
+      .arg(j);
+}
+
 void WriteSettingsFile(const QString& path, int executables) {
   QByteArray text = "[COMMON]\nTOP= 1500\nLEFT= 3000\nWIDTH= 6000\n";
   const QByteArray folder = QFileInfo(path).absolutePath().toUtf8();
@@ -30,13 +36,8 @@ void WriteSettingsFile(const QString& path, int executables) {
     text += "OPTDIR=\"/home/user/資料/project-" + QByteArray::number(i) + "/src/\"\n";
     text += "DOS=\"0\"\nSTDOUT=\"1\"\nSTDERR=\"1\"\nVIEW=\"1\"\nLFN=\"1\"\n";
     for (int j = 0; j < 21; ++j) {
-      text += QStringLiteral(
-                  "%1=\"-O2 -Wall -I/home/user/include "
-                  "\\\"/home/user/資料/p%2/src/報告書-%3.c\\\"\"\n")
-                  .arg(j, 2, 10, QChar(u'0'))
-                  .arg(i)
-                  .arg(j)
-                  .toUtf8();
+      text +=
+          QStringLiteral("%1=\"%2\"\n").arg(j, 2, 10, QChar(u'0')).arg(OptionText(i, j)).toUtf8();
     }
   }
   QFile f(path);

@@ -14,5 +14,7 @@ void WriteSettingsFile(const QString& path, int executables);
 
 // The executable text of position i in the generated list.
 QString ExecutableText(int i);
+// Option j of that executable's history.
+QString OptionText(int i, int j);
 
 }  // namespace lanvik::bench

@@ -77,29 +77,6 @@ const char* LocaleCharsetOrNull() {
   return charset.isEmpty() ? nullptr : charset.constData();
 }
 
-// Qt's check looks at every byte on its own; a settings file is mostly ASCII, which is skipped
-// eight bytes at a time here, and only the runs of other bytes go to Qt. A UTF-8 sequence holds
-// no ASCII byte, so the file is valid exactly when each such run is.
-bool ValidUtf8(QByteArrayView bytes) {
-  const char* p = bytes.data();
-  const char* const end = p + bytes.size();
-  while (p < end) {
-    std::uint64_t word;
-    if (end - p >= 8 && (std::memcpy(&word, p, sizeof word), !(word & 0x8080808080808080ULL))) {
-      p += 8;
-      continue;
-    }
-    if (static_cast<unsigned char>(*p) < 0x80) {
-      ++p;
-      continue;
-    }
-    const char* run = p;
-    while (p < end && static_cast<unsigned char>(*p) >= 0x80) ++p;
-    if (!QByteArrayView(run, p - run).isValidUtf8()) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 // Eight bytes at a time: a file of 200 KB is looked at in microseconds.
@@ -121,7 +98,7 @@ bool ValidInLocale(QByteArrayView bytes) {
   // ASCII is valid in every character set a locale can have.
   if (IsAscii(bytes)) return true;
   const char* charset = LocaleCharsetOrNull();
-  return charset ? Iconv("UTF-8", charset, bytes).has_value() : ValidUtf8(bytes);
+  return charset ? Iconv("UTF-8", charset, bytes).has_value() : bytes.isValidUtf8();
 }
 
 FileEncoding DetectEncoding(QByteArrayView bytes) {

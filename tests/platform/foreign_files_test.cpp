@@ -46,29 +46,36 @@ const QByteArray kWindowsFile = "; Lanvik " SETTEI
                                 "dos=\"1\"\r\n"
                                 "00=\"" NIHONGO ".c\"\r\n";
 
-// A file is UTF-8 only when every byte is, wherever a byte that is not falls among the ASCII
-// ones (which the check skips by words of eight); else it is Shift_JIS when it can be.
-TEST(FileEncoding, IsToldByEveryByte) {
+// A file is UTF-8 only when every byte is, wherever among the ASCII ones a byte that is not
+// falls; else it is Shift_JIS when it can be.
+TEST(FileEncoding, IsUtf8OnlyWhenEveryByteIs) {
+  if (!LocaleIsUtf8()) GTEST_SKIP() << "the locale's character set is not UTF-8";
   const struct {
     const char* name;
     QByteArray bytes;
-    FileEncoding expected;
+    bool utf8;
   } cases[] = {
-      {"Ascii", "[S]\nK=plain\n", FileEncoding::Locale},
-      {"Utf8", "[S]\nK=\xE6\x97\xA5\xE6\x9C\xAC\n", FileEncoding::Locale},
-      {"Utf8FourBytesAfterAWord", "[SECTION]\nKEY=\xF0\x9F\x98\x80\n", FileEncoding::Locale},
-      {"ShiftJisWhoseSecondByteIsAscii", "[S]\nK=" NIHONGO "\n", FileEncoding::Cp932},
-      {"ShiftJisAtAWordsFirstByte", "[SECTIO]" SETTEI "\n", FileEncoding::Cp932},
-      {"ShiftJisAsTheLastByte", "[S]\nKEY=ab\x83", FileEncoding::Locale},  // CP932 fails too
-      {"Utf8CutByAnAsciiByte", "[S]\nK=\xE6\x97A\xA5\n", FileEncoding::Cp932},
-      {"Utf8CutAtTheEnd", "[SECTION]\nKEY=\xE6\x97", FileEncoding::Cp932},
-      {"Overlong", "[S]\nK=\xC0\xAF\n", FileEncoding::Cp932},
-      {"Surrogate", "[S]\nK=\xED\xA0\x80\n", FileEncoding::Locale},  // CP932 fails too
+      {"Ascii", "[S]\nK=plain\n", true},
+      {"TwoThreeAndFourBytes", "K=\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80", true},
+      {"AfterAWordOfAscii", "[SECTION]\nKEY=\xE6\x97\xA5\n", true},
+      {"LastCodePoint", "\xF4\x8F\xBF\xBF", true},
+      {"ShiftJis", "[S]\nK=" NIHONGO "\n", false},
+      {"AtAWordsFirstByte", "[SECTIO]" SETTEI "\n", false},
+      {"LoneContinuation", "abcdefgh\x80", false},
+      {"CutByAnAsciiByte", "K=\xE6\x97A\xA5\n", false},
+      {"CutAtTheEnd", "[SECTION]\nKEY=\xE6\x97", false},
+      {"OverlongTwoBytes", "K=\xC0\xAF", false},
+      {"OverlongThreeBytes", "K=\xE0\x80\xAF", false},
+      {"OverlongFourBytes", "K=\xF0\x80\x80\xAF", false},
+      {"Surrogate", "K=\xED\xA0\x80", false},
+      {"PastTheLastCodePoint", "K=\xF4\x90\x80\x80", false},
+      {"NoSuchLeadByte", "K=\xF5\x80\x80\x80", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(IniText(c.bytes).encoding(), c.expected);
+    EXPECT_EQ(ValidInLocale(c.bytes), c.utf8);
   }
+  EXPECT_EQ(IniText("[S]\nK=" NIHONGO "\n").encoding(), FileEncoding::Cp932);
 }
 
 TEST_F(ForeignFile, WindowsFileIsReadAsWindowsReadIt) {
