@@ -35,7 +35,9 @@ ms() {
 mkdir "$work/99" "$work/1000"
 "$bin/write_workload" "$work/99/LANVIK.INI" 99
 "$bin/write_workload" "$work/1000/LANVIK.INI" 1000
-probe_bare=("$bin/startup_probe" bare)
+# The bare window's buttons take the sizes the main window fits their captions to here.
+mapfile -t fitted < <("$bin/startup_probe" fonts --settings "$work/99/LANVIK.INI")
+probe_bare=("$bin/startup_probe" bare "${fitted[@]}")
 probe_99=("$bin/startup_probe" main --settings "$work/99/LANVIK.INI")
 probe_1000=("$bin/startup_probe" main --settings "$work/1000/LANVIK.INI")
 echo "== start-up as a whole process, $rounds rounds interleaved with the bare window"

@@ -37,32 +37,11 @@ QByteArray FoldUtf8(QByteArrayView name) {
   return FoldName(QString::fromUtf8(t));
 }
 
-// Splits at CRLF, LF and a lone CR. Line ends are one-byte ASCII in every encoding a settings
-// file can have (CP932's second bytes start at 0x40), so splitting bytes is safe. A file
-// without CR, the usual case here, is split by memchr alone.
-// Only the bytes [from, to) are split; to < 0: up to the end.
 std::vector<RawLine> SplitLines(const QByteArray& bytes, qsizetype from, qsizetype to) {
   std::vector<RawLine> lines;
-  const char* d = bytes.constData();
   const qsizetype n = to < 0 ? bytes.size() : to;
   lines.reserve(static_cast<size_t>((n - from) / 32 + 1));  // lines are some tens of bytes long
-  const bool hasCr = std::memchr(d + from, '\r', static_cast<size_t>(n - from)) != nullptr;
-  qsizetype begin = from;
-  while (begin < n) {
-    if (!hasCr) {
-      const void* lf = std::memchr(d + begin, '\n', static_cast<size_t>(n - begin));
-      const qsizetype end = lf ? static_cast<const char*>(lf) - d : n;
-      lines.push_back({begin, end, lf ? end + 1 : n});
-      begin = end + 1;
-      continue;
-    }
-    qsizetype i = begin;
-    while (i < n && d[i] != '\n' && d[i] != '\r') ++i;
-    qsizetype next = i < n ? i + 1 : n;
-    if (i < n && d[i] == '\r' && i + 1 < n && d[i + 1] == '\n') ++next;
-    lines.push_back({begin, i, next});
-    begin = next;
-  }
+  ForEachLine(bytes, from, to, [&](const RawLine& l) { lines.push_back(l); });
   return lines;
 }
 

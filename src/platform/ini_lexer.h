@@ -44,7 +44,34 @@ struct RawLine {
   qsizetype begin, end, next;
 };
 
-// Splits at CRLF, LF and a lone CR; only the bytes [from, to) are split; to < 0: up to the end.
+// Splits at CRLF, LF and a lone CR, handing each line to `take`; only the bytes [from, to) are
+// split; to < 0: up to the end. Line ends are one-byte ASCII in every encoding a settings file
+// can have (CP932's second bytes start at 0x40), so splitting bytes is safe. A file without CR,
+// the usual case here, is split by memchr alone.
+template <typename Take>
+void ForEachLine(const QByteArray& bytes, qsizetype from, qsizetype to, Take take) {
+  const char* d = bytes.constData();
+  const qsizetype n = to < 0 ? bytes.size() : to;
+  const bool hasCr = std::memchr(d + from, '\r', static_cast<size_t>(n - from)) != nullptr;
+  qsizetype begin = from;
+  while (begin < n) {
+    if (!hasCr) {
+      const void* lf = std::memchr(d + begin, '\n', static_cast<size_t>(n - begin));
+      const qsizetype end = lf ? static_cast<const char*>(lf) - d : n;
+      take(RawLine{begin, end, lf ? end + 1 : n});
+      begin = end + 1;
+      continue;
+    }
+    qsizetype i = begin;
+    while (i < n && d[i] != '\n' && d[i] != '\r') ++i;
+    qsizetype next = i < n ? i + 1 : n;
+    if (i < n && d[i] == '\r' && i + 1 < n && d[i + 1] == '\n') ++next;
+    take(RawLine{begin, i, next});
+    begin = next;
+  }
+}
+
+// The lines of the bytes [from, to), as ForEachLine() finds them.
 std::vector<RawLine> SplitLines(const QByteArray& bytes, qsizetype from, qsizetype to = -1);
 
 struct LineKind {

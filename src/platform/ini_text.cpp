@@ -12,18 +12,22 @@ using namespace ini;
 
 void IniText::Split() {
   const qsizetype start = encoding_ == FileEncoding::Utf8WithBom ? kUtf8Bom.size() : 0;
-  const std::vector<RawLine> raw = SplitLines(bytes_, start);
-  lineEnd_ = FirstLineEnd(bytes_, raw);  // the file's own line ends
-  // Lines are matched on UTF-8 text: for UTF-8 files that is the file itself.
-  std::vector<RawLine> textLines;
+  // Lines are matched on UTF-8 text: for UTF-8 files that is the file itself, whose lines are
+  // taken as they are found.
   if (encoding_ == FileEncoding::Utf8WithBom ||
       (encoding_ == FileEncoding::Locale && LocaleIsUtf8())) {
     text_ = bytes_;
-  } else {
-    text_ = Decode(bytes_, encoding_).toUtf8();
-    textLines = SplitLines(text_, 0);
+    lines_.reserve(static_cast<size_t>((bytes_.size() - start) / 32 + 1));
+    ForEachLine(bytes_, start, -1, [this](const RawLine& l) {
+      lines_.push_back({l.begin, l.end, l.next, l.begin, l.end});
+    });
+    lineEnd_ = FirstLineEnd(bytes_, lines_);  // the file's own line ends
+    return;
   }
-  const std::vector<RawLine>& text = textLines.empty() ? raw : textLines;
+  const std::vector<RawLine> raw = SplitLines(bytes_, start);
+  lineEnd_ = FirstLineEnd(bytes_, raw);
+  text_ = Decode(bytes_, encoding_).toUtf8();
+  const std::vector<RawLine> text = SplitLines(text_, 0);
   const size_t count = std::min(raw.size(), text.size());
   lines_.resize(count);
   for (size_t i = 0; i < count; ++i)
