@@ -36,12 +36,16 @@ struct Signature {
   }
 };
 
-// File times are coarse (a clock tick, or whole seconds on some file systems): two edits of the
-// same size within one tick leave the same signature. So an entry proves the file unchanged
-// only when the file was already older than this when it was read; a younger one, such as the
-// file just written, is read again at every access and its bytes compared with the entry's (it
-// is parsed again only when they differ).
-constexpr std::chrono::seconds kTimeGranularity{2};
+// File times are coarse: two edits of the same size within one tick of the times leave the
+// same signature. So an entry proves the file unchanged only when the file was already older
+// than a tick when it was read; a younger one, such as the file just written, is read again at
+// every access and its bytes compared with the entry's (it is parsed again only when they
+// differ). A file system that keeps times finer than a millisecond stamps a file with the
+// kernel's clock, whose tick is at most 10 ms; one that keeps whole seconds (two, on FAT) or
+// hundredths shows it in the fraction of the time, which then is whole milliseconds: such
+// files wait two seconds.
+constexpr std::chrono::milliseconds kFineTick{50};
+constexpr std::chrono::seconds kCoarseTick{2};
 
 struct CacheEntry {
   Signature signature;
@@ -49,8 +53,15 @@ struct CacheEntry {
   std::shared_ptr<const IniText> text;
 };
 
+std::chrono::nanoseconds Since(const timespec& from, const timespec& to) {
+  return std::chrono::seconds(to.tv_sec - from.tv_sec) +
+         std::chrono::nanoseconds(to.tv_nsec - from.tv_nsec);
+}
+
 bool SettledAt(const Signature& signature, const timespec& readAt) {
-  return signature.mtime.tv_sec + kTimeGranularity.count() < readAt.tv_sec;
+  const bool fine = signature.mtime.tv_nsec % 1000000 != 0;
+  return Since(signature.mtime, readAt) >
+         (fine ? std::chrono::nanoseconds(kFineTick) : std::chrono::nanoseconds(kCoarseTick));
 }
 
 timespec Now() {
