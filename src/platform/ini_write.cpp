@@ -282,6 +282,9 @@ std::shared_ptr<const IniText> IniText::WriteSections(const SectionWrites& touch
       sectionChanged = true;
     }
     if (!sectionChanged) continue;
+    const QByteArray edited = section.Bytes();
+    // The new file is made in one piece, not grown in copies.
+    if (!changed) out.reserve(bytes_.size() + edited.size() + 4096);
     changed = true;
     const qsizetype begin = lines_[static_cast<size_t>(s.header)].begin;
     const qsizetype end = s.end < static_cast<int>(lines_.size())
@@ -289,7 +292,7 @@ std::shared_ptr<const IniText> IniText::WriteSections(const SectionWrites& touch
                               : bytes_.size();
     out.append(QByteArrayView(bytes_).sliced(copied, begin - copied));
     const qsizetype from = out.size();
-    out.append(section.Bytes());
+    out.append(edited);
     splices.push_back({s.header, s.end, from, out.size()});
     copied = end;
   }
