@@ -4,9 +4,12 @@
 #include "platform/fd.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +17,7 @@
 #include <ctime>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace lanvik::platform {
 namespace {
@@ -51,7 +55,85 @@ struct CacheEntry {
   Signature signature;
   bool settled = false;  // the file's modification time was well before it was read
   std::shared_ptr<const IniText> text;
+  int watch = -1;  // a file this process wrote, watched for writes of others since
 };
+
+// inotify tells of each write to a file on this machine's own file systems when it is made,
+// which file times cannot do within one tick: a file Lanvik wrote and nobody wrote to since is
+// known unchanged at once.
+class WriteWatcher {
+ public:
+  int Watch(const QByteArray& file) {
+    std::lock_guard lock(mutex_);
+    if (!tried_) {
+      tried_ = true;
+      fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    }
+    struct statfs fs {};
+    if (fd_ < 0 || ::statfs(file.constData(), &fs) != 0 || OnTheNetwork(fs.f_type)) return -1;
+    const int watch = ::inotify_add_watch(fd_, file.constData(), IN_MODIFY);
+    if (watch >= 0) written_.remove(watch);
+    return watch;
+  }
+
+  // Whether anybody wrote to the file since it was watched (or whether that is unknown).
+  bool WrittenTo(int watch) {
+    std::lock_guard lock(mutex_);
+    Drain();
+    return overflowed_ || written_.contains(watch);
+  }
+
+  void Stop(int watch) {
+    if (watch < 0) return;
+    std::lock_guard lock(mutex_);
+    ::inotify_rm_watch(fd_, watch);
+    written_.remove(watch);
+  }
+
+ private:
+  static bool OnTheNetwork(decltype(statfs::f_type) type) {
+    switch (static_cast<unsigned long>(type)) {
+      case 0x6969:      // NFS
+      case 0x517B:      // SMB
+      case 0xFF534D42:  // CIFS
+      case 0xFE534D42:  // SMB2
+      case 0x65735546:  // FUSE, which may be a network's
+      case 0x00C36400:  // Ceph
+      case 0x01021997:  // 9P
+      case 0x5346414F:  // AFS
+      case 0x73757245:  // Coda
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // Under the lock: takes the events waiting.
+  void Drain() {
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      if (n <= 0) return;  // nothing more (EAGAIN)
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (e->mask & IN_Q_OVERFLOW) overflowed_ = true;  // events lost: no watch tells anymore
+        if (e->mask & (IN_MODIFY | IN_IGNORED)) written_.insert(e->wd);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      }
+    }
+  }
+
+  std::mutex mutex_;
+  bool tried_ = false;
+  int fd_ = -1;
+  bool overflowed_ = false;
+  QSet<int> written_;  // the watches whose files were written to, or are gone
+};
+
+WriteWatcher& Watcher() {
+  static WriteWatcher* watcher = new WriteWatcher;  // never destroyed, as the cache outlives main()
+  return *watcher;
+}
 
 std::chrono::nanoseconds Since(const timespec& from, const timespec& to) {
   return std::chrono::seconds(to.tv_sec - from.tv_sec) +
@@ -90,10 +172,15 @@ std::optional<QByteArray> ReadAll(int fd, off_t sizeHint) {
 }
 
 void Remember(const QString& path, const Signature& signature, const timespec& readAt,
-              std::shared_ptr<const IniText> text) {
+              std::shared_ptr<const IniText> text, int watch = -1) {
   std::lock_guard lock(cacheMutex);
-  if (cache.size() >= kCachedFiles && !cache.contains(path)) cache.clear();
-  cache.insert(path, CacheEntry{signature, SettledAt(signature, readAt), std::move(text)});
+  if (cache.size() >= kCachedFiles && !cache.contains(path)) {
+    for (const CacheEntry& e : std::as_const(cache)) Watcher().Stop(e.watch);
+    cache.clear();
+  }
+  if (const auto it = cache.constFind(path); it != cache.constEnd() && it->watch != watch)
+    Watcher().Stop(it->watch);
+  cache.insert(path, CacheEntry{signature, SettledAt(signature, readAt), std::move(text), watch});
 }
 
 }  // namespace
@@ -112,7 +199,8 @@ Loaded Load(const QString& path) {
     std::lock_guard lock(cacheMutex);
     const auto it = cache.constFind(path);
     if (it != cache.constEnd()) {
-      if (it->settled && it->signature == Signature(st)) {
+      if (it->signature == Signature(st) &&
+          (it->settled || (it->watch >= 0 && !Watcher().WrittenTo(it->watch)))) {
         loaded.text = it->text;
         return loaded;
       }
@@ -132,9 +220,17 @@ Loaded Load(const QString& path) {
   return loaded;
 }
 
+int WatchForWrites(const QByteArray& file) {
+  return Watcher().Watch(file);
+}
+
+void StopWatching(int watch) {
+  Watcher().Stop(watch);
+}
+
 void RememberWritten(const QString& path, const struct stat& status,
-                     std::shared_ptr<const IniText> text) {
-  Remember(path, Signature(status), Now(), std::move(text));
+                     std::shared_ptr<const IniText> text, int watch) {
+  Remember(path, Signature(status), Now(), std::move(text), watch);
 }
 
 }  // namespace lanvik::platform

@@ -1,5 +1,7 @@
 #include "platform/file_replace.h"
 
+#include "platform/file_cache.h"
+
 #include "platform/paths.h"
 
 #include <QSet>
@@ -19,6 +21,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace lanvik::platform {
@@ -189,7 +192,7 @@ class Releaser {
 }  // namespace
 
 bool ReplaceFile(const QByteArray& name, const QByteArray& bytes, const struct stat* old,
-                 struct stat& replaced) {
+                 struct stat& replaced, int* watch) {
   QByteArray tmpl = name + kTemporarySuffix + "XXXXXX";
   Fd fd(::mkostemp(tmpl.data(), O_CLOEXEC));
   if (fd.get() < 0) return false;
@@ -200,12 +203,18 @@ bool ReplaceFile(const QByteArray& name, const QByteArray& bytes, const struct s
   // The data reaches the disk before the rename does, so that a power cut leaves the old file
   // or the new one, never an empty one, on any file system.
   ok = ok && ::fdatasync(fd.get()) == 0;
+  // Watched from before it is seen under its name, with all its bytes written: every write to
+  // it from then on is another's.
+  if (watch) *watch = ok ? WatchForWrites(tmpl) : -1;
   // rename() replaces the file in one step: a reader or a killed writer never sees it half
   // written.
   const int held = ok ? ::open(name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
   ok = ok && ::rename(tmpl.constData(), name.constData()) == 0;
   Releaser::Get().Release(held);
-  if (!ok) ::unlink(tmpl.constData());
+  if (!ok) {
+    ::unlink(tmpl.constData());
+    if (watch) StopWatching(std::exchange(*watch, -1));
+  }
   // Its status after the rename, which changed its status time. Without it the cache only
   // fails to prove the file current, and the next read reads it again.
   if (ok && ::fstat(fd.get(), &replaced) != 0) replaced = {};

@@ -32,7 +32,8 @@ void RemoveStaleTemporaries(const QByteArray& file);
 // Gives the file (links already followed) the bytes; `replaced` gets the status of the new
 // file. The new file keeps the old one's permissions, owner and group: a write that cannot give
 // it them fails rather than hand the file to whoever ran Lanvik.
+// `watch`, when given, gets the new file's watch for others' writes (WatchForWrites()).
 [[nodiscard]] bool ReplaceFile(const QByteArray& name, const QByteArray& bytes,
-                               const struct stat* old, struct stat& replaced);
+                               const struct stat* old, struct stat& replaced, int* watch = nullptr);
 
 }  // namespace lanvik::platform

@@ -96,10 +96,11 @@ ProfileWrite Modify(const QString& path, Edit edit) {
   if (!change.after) return change.outcome;
   RemoveStaleTemporaries(*file);
   struct stat replaced {};
+  int watch = -1;
   if (!ReplaceFile(*file, change.after->bytes(), current.exists ? &current.status : nullptr,
-                   replaced))
+                   replaced, &watch))
     return ProfileWrite::Failed;
-  RememberWritten(path, replaced, std::move(change.after));
+  RememberWritten(path, replaced, std::move(change.after), watch);
   // Several writes of which one could not be held store the others, and fail all the same.
   return change.outcome;
 }

@@ -298,6 +298,36 @@ TEST(HandedOnFile, ReadsTheSectionsItHasNotLookedAtAsAFreshRead) {
   EXPECT_EQ(later.after->Value(u"b", u"K"), S("2"));
 }
 
+// The bytes this process has read so far, as the kernel counts them.
+qint64 BytesRead() {
+  QFile io(QStringLiteral("/proc/self/io"));
+  if (!io.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : io.readAll().split('\n')) {
+    if (line.startsWith("rchar: ")) return line.mid(7).toLongLong();
+  }
+  return -1;
+}
+
+// A file this process has just written is known as it wrote it, without reading it again,
+// until another program writes to it; its times, too young to prove anything, are not needed.
+TEST(WrittenFile, IsReadAgainOnlyWhenAnotherProgramWritesToIt) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("LANVIK.INI"));
+  QByteArray bytes = "[S]\nK=1\n";
+  while (bytes.size() < 200000) bytes += "[T" + QByteArray::number(bytes.size()) + "]\nK=1\n";
+  WriteBytes(path, bytes);
+  ASSERT_EQ(WritePrivateProfileString(u"S", u"K", u"2", path), 1);
+  QString buffer;
+  const qint64 before = BytesRead();
+  ASSERT_EQ(GetPrivateProfileString(u"S", u"K", u"", buffer, 255, path), 1);
+  EXPECT_EQ(buffer, u"2");
+  EXPECT_LT(BytesRead() - before, 20000) << "the file was read again";
+  // Another program's edit in place, of the same size, is seen at once.
+  WriteBytes(path, QByteArray(bytes).replace("[S]\nK=1\n", "[S]\nK=3\n"));
+  ASSERT_EQ(GetPrivateProfileString(u"S", u"K", u"", buffer, 255, path), 1);
+  EXPECT_EQ(buffer, u"3");
+}
+
 struct RemoveCase {
   const char* name;
   QByteArray initial;
