@@ -46,13 +46,13 @@ bool IniText::TakeOver(IniText& after, const std::vector<Splice>& splices) const
   qsizetype shift = 0;  // where the old bytes now are
   int next = 0;         // the first old line not yet taken over
   const auto keep = [&](int upTo) {
-    const size_t from = lines.size();
-    lines.insert(lines.end(), lines_.begin() + next, lines_.begin() + upTo);
-    if (shift != 0) {
-      for (size_t i = from; i < lines.size(); ++i) {
-        Line& l = lines[i];
-        l.begin += shift, l.end += shift, l.next += shift, l.textBegin += shift, l.textEnd += shift;
-      }
+    if (shift == 0) {
+      lines.insert(lines.end(), lines_.begin() + next, lines_.begin() + upTo);
+    } else {
+      // Copied and moved in one pass over the lines.
+      for (auto l = lines_.begin() + next; l != lines_.begin() + upTo; ++l)
+        lines.push_back({l->begin + shift, l->end + shift, l->next + shift, l->textBegin + shift,
+                         l->textEnd + shift});
     }
     next = upTo;
   };
