@@ -142,8 +142,22 @@ ProfileWrite WriteProfileStringsFrom(const WritesFrom& make, const QString& path
       return IniText::Refuses(w.section, w.key, w.value);
     });
   };
+  // The writes made from the file as it is now: when it already holds them all, there is
+  // nothing to do, and no lock is taken (as for writes of values already stored).
+  const std::shared_ptr<const IniText> seen = Load(path).text;
+  std::vector<KeyWrite> made;
+  if (seen) {
+    made = make(StoredValues(*seen));
+    if (refused(made)) return ProfileWrite::Refused;
+    if (std::all_of(made.begin(), made.end(), [&](const KeyWrite& w) {
+          return IniText::Refuses(w.section, w.key, w.value) || seen->Holds(w);
+        }))
+      return ProfileWrite::Unchanged;
+  }
   return Modify(path, [&](const IniText& text) {
-    const std::vector<KeyWrite> writes = make(StoredValues(text));
+    // The same file under the lock gives the same writes.
+    const std::vector<KeyWrite> writes =
+        &text == seen.get() ? std::move(made) : make(StoredValues(text));
     return refused(writes) ? IniEdit{ProfileWrite::Refused, {}} : text.WriteAll(writes);
   });
 }

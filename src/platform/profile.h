@@ -53,7 +53,10 @@ class StoredValues {
 };
 
 // Writes made from what the file holds at the moment they are stored: no other writer comes
-// between the reading and the writing, and the file is replaced once.
+// between the reading and the writing, and the file is replaced once. `make` may be called
+// twice (a first look at the file as the cache knows it, which spares the lock when every
+// write is held already; then under the lock when the file has changed since): it must only
+// compute, and its caller take the last call's result.
 using WritesFrom = std::function<std::vector<KeyWrite>(const StoredValues&)>;
 [[nodiscard]] ProfileWrite WriteProfileStringsFrom(const WritesFrom& make, const QString& path);
 

@@ -80,7 +80,7 @@ class Settings {
   void WriteBareAll(const std::vector<Entry>& entries) const;
   // Values in quotes made from what the file holds at the moment they are stored, with no other
   // writer between the reading and the writing. `make` may not be called at all when the file
-  // cannot be read.
+  // cannot be read, and may be called twice (WriteProfileStringsFrom()): its last call counts.
   using EntriesFrom = std::function<std::vector<Entry>(const platform::StoredValues&)>;
   void WriteQuotedFrom(const EntriesFrom& make) const;
 

@@ -31,7 +31,7 @@ QStringList StoredList::Load(const Settings& settings, const QString& section) {
 }
 
 StoredList::Merged StoredList::Merge(const QString& section, const QStringList& shown,
-                                     const platform::StoredValues& now, Forgot forgot) {
+                                     const platform::StoredValues& now, Forgot forgot) const {
   Merged merged;
   QStringList stored;
   for (int j = 0; j < keysRead_; ++j) {
@@ -53,9 +53,14 @@ StoredList::Merged StoredList::Merge(const QString& section, const QStringList& 
   for (int i = 0; i < count; ++i) merged.writes.push_back({section, ListKey(i), all[i]});
   if (forgot == Forgot::Yes && count < keysRead_)
     merged.writes.push_back({section, ListKey(static_cast<int>(count)), QString(), true});
-  section_ = section;
-  seen_ = QSet<QString>(all.begin(), all.end()) + QSet<QString>(stored.begin(), stored.end());
+  merged.section = section;
+  merged.seen = QSet<QString>(all.begin(), all.end()) + QSet<QString>(stored.begin(), stored.end());
   return merged;
+}
+
+void StoredList::Stored(Merged merged) {
+  section_ = std::move(merged.section);
+  seen_ = std::move(merged.seen);
 }
 
 namespace {
@@ -72,7 +77,9 @@ QStringList Entries(const platform::ListControl& list) {
 void StoreLists(const Settings& settings, const std::vector<ListToStore>& lists,
                 StoredList::Forgot forgot) {
   std::vector<StoredList::Merged> merged(lists.size());
+  bool made = false;
   settings.WriteQuotedFrom([&](const platform::StoredValues& now) {
+    made = true;
     std::vector<Settings::Entry> writes;
     for (size_t i = 0; i < lists.size(); ++i) {
       merged[i] = lists[i].stored.Merge(lists[i].section, Entries(lists[i].list), now, forgot);
@@ -80,9 +87,11 @@ void StoreLists(const Settings& settings, const std::vector<ListToStore>& lists,
     }
     return writes;
   });
+  if (!made) return;  // the file could not be read: nothing was stored, nothing learnt
   for (size_t i = 0; i < lists.size(); ++i) {
     for (const QString& entry : merged[i].added)
       lists[i].list.InsertItem(entry, lists[i].list.ListCount());
+    lists[i].stored.Stored(std::move(merged[i]));
   }
 }
 

@@ -29,15 +29,19 @@ class StoredList {
 
   // What storing the window's list makes of the list in the file as it is now: the writes of
   // positions 0 onwards (at most the stored positions) of the window's entries followed by the
-  // entries another window added, which come back in `added` for the window to show too.
+  // entries another window added, which come back in `added` for the window to show too. It
+  // changes nothing: Stored() takes it once the writes are stored.
   struct Merged {
     std::vector<Settings::Entry> writes;
     QStringList added;
+    QString section;
+    QSet<QString> seen;  // the entries the section holds once the writes are stored
   };
   // When the window forgot an entry, the positions close up: the key after the new end goes.
   enum class Forgot { No, Yes };
   [[nodiscard]] Merged Merge(const QString& section, const QStringList& shown,
-                             const platform::StoredValues& now, Forgot forgot = Forgot::No);
+                             const platform::StoredValues& now, Forgot forgot = Forgot::No) const;
+  void Stored(Merged merged);
 
  private:
   StoredList(int keysRead, int positionsStored, bool executables)

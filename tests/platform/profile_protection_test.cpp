@@ -123,6 +123,12 @@ TEST_F(ProtectedFile, AWriterStuckOnTheLockNeverHangsAWrite) {
   ASSERT_TRUE(holder.waitForReadyRead(10000));
   EXPECT_EQ(WriteProfileString(u"S", u"K", u"1", path), ProfileWrite::Unchanged)
       << "a value already stored needs no lock";
+  // Nor do writes made from what the file holds (a run's lists) when it holds them already.
+  const auto again = [](const StoredValues& now) {
+    return std::vector<KeyWrite>{
+        {QStringLiteral("S"), QStringLiteral("K"), now.Read(u"S", u"K").value_or(QString())}};
+  };
+  EXPECT_EQ(WriteProfileStringsFrom(again, path), ProfileWrite::Unchanged);
   EXPECT_EQ(WriteProfileString(u"S", u"K", u"2", path), ProfileWrite::Failed);
   holder.kill();
   holder.waitForFinished();
