@@ -7,6 +7,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QMessageBox>
+#include <QTimer>
 
 namespace lanvik::platform {
 
@@ -15,14 +16,30 @@ void QtUi::ShowMessage(const QString& text) {
   box.exec();
 }
 
+QtUi::QtUi(QWidget* owner) : owner_(owner) {}
+
+QtUi::~QtUi() {
+  SetMousePointer(MousePointer::Default);
+}
+
 void QtUi::SetMousePointer(MousePointer pointer) {
+  constexpr int kPatienceMs = 100;
   const bool hourglass = pointer == MousePointer::Hourglass;
   if (hourglass == hourglass_) return;
   hourglass_ = hourglass;
-  if (hourglass)
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-  else
+  if (hourglass) {
+    if (!showing_) {
+      showing_ = std::make_unique<QTimer>();
+      showing_->setSingleShot(true);
+      QObject::connect(showing_.get(), &QTimer::timeout,
+                       [] { QApplication::setOverrideCursor(Qt::WaitCursor); });
+    }
+    showing_->start(kPatienceMs);
+  } else if (showing_ && showing_->isActive()) {
+    showing_->stop();  // never shown
+  } else {
     QApplication::restoreOverrideCursor();
+  }
 }
 
 void QtUi::DoEvents() {

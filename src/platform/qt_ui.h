@@ -2,14 +2,20 @@
 
 #include "platform/ui.h"
 
+#include <memory>
+
+class QTimer;
 class QWidget;
 
 namespace lanvik::platform {
 
-// Message boxes, the wait cursor and the event pass of Qt.
+// Message boxes, the wait cursor and the event pass of Qt. The wait cursor shows only once a
+// wait has lasted 100 ms (while the wait passes events): a quick program does not make the
+// pointer flicker, nor pay for changing it twice.
 class QtUi : public Ui {
  public:
-  explicit QtUi(QWidget* owner = nullptr) : owner_(owner) {}
+  explicit QtUi(QWidget* owner = nullptr);
+  ~QtUi() override;
   void setOwner(QWidget* owner) { owner_ = owner; }
 
   void ShowMessage(const QString& text) override;
@@ -19,7 +25,8 @@ class QtUi : public Ui {
 
  private:
   QWidget* owner_;
-  bool hourglass_ = false;
+  bool hourglass_ = false;           // asked for
+  std::unique_ptr<QTimer> showing_;  // shows it once the wait has lasted a moment
 };
 
 }  // namespace lanvik::platform

@@ -1,7 +1,9 @@
 // The wait of the desktop program, with a real program: the window stays alive while it runs,
 // and what the user does meanwhile is dropped.
 #include "platform/desktop_os.h"
+#include "platform/qt_ui.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -84,6 +86,31 @@ TEST(DesktopWait, TheLimitEndsTheWaitWhileTheProgramRuns) {
   EXPECT_EQ(os.WaitForSingleObject(process, 100ms), WaitResult::TimedOut);
   EXPECT_TRUE(os.CloseHandle(process));
   ::kill(program.processId, SIGKILL);
+}
+
+// The wait cursor shows once a wait has lasted a moment, and never for a quick program.
+TEST(WaitCursor, ShowsOnlyWhenTheWaitLasts) {
+  DesktopOs os;
+  QtUi ui;
+  const auto waitFor = [&](const char* seconds) {
+    const Launched l = os.Launch({QStringLiteral("sleep ") + QString::fromLatin1(seconds)});
+    ASSERT_TRUE(l.ok());
+    const Handle process = os.OpenProcess(l.processId);
+    ui.SetMousePointer(MousePointer::Hourglass);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "shown at once";
+    EXPECT_EQ(os.WaitForSingleObject(process, 10s), WaitResult::Ended);
+    (void)os.CloseHandle(process);
+  };
+  waitFor("0");
+  ui.SetMousePointer(MousePointer::Default);
+  QTest::qWait(200);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "shown for a quick program";
+
+  waitFor("0.5");
+  ASSERT_NE(QApplication::overrideCursor(), nullptr) << "not shown during a long wait";
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  ui.SetMousePointer(MousePointer::Default);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 }  // namespace
