@@ -37,7 +37,7 @@ mkdir "$work/99" "$work/1000"
 "$bin/write_workload" "$work/1000/LANVIK.INI" 1000
 # The bare window's buttons take the sizes the main window fits their captions to here.
 mapfile -t fitted < <("$bin/startup_probe" fonts --settings "$work/99/LANVIK.INI")
-probe_bare=("$bin/startup_probe" bare "${fitted[@]}")
+probe_bare=("$bin/startup_bare" "${fitted[@]}")
 probe_99=("$bin/startup_probe" main --settings "$work/99/LANVIK.INI")
 probe_1000=("$bin/startup_probe" main --settings "$work/1000/LANVIK.INI")
 echo "== start-up as a whole process, $rounds rounds interleaved with the bare window"
@@ -93,9 +93,13 @@ bare_window=$(ms BM_StartupBareWindow)
     echo "| Start-up in the process, file read cold, $n executables | $(f 2 "$(ms "BM_StartupMainWindow/$n")") ms | $(f 2 "$bare_window") ms, the bare window | $(ratio "$(ms "BM_StartupMainWindow/$n")" "$bare_window") | flat in file size |"
   done
   for n in 10 99 1000; do
-    echo "| Whole run of \`/bin/true\` again, $n executables | $(f 2 "$(ms "BM_WholeRunAgain/$n")") ms | $(f 2 "$spawn") ms, spawn and wait alone | $(plus "$(ms "BM_WholeRunAgain/$n")" "$spawn") | ≤ floor + 1 ms (99) |"
-    echo "| Whole run from the middle of the list, $n executables | $(f 2 "$(ms "BM_WholeRunFromTheMiddle/$n")") ms | $(f 2 "$spawn") ms | $(plus "$(ms "BM_WholeRunFromTheMiddle/$n")" "$spawn") | ≤ floor + 1 ms (99) |"
+    echo "| Whole run of \`/bin/true\` again (nothing to store), $n executables | $(f 2 "$(ms "BM_WholeRunAgain/$n")") ms | $(f 2 "$spawn") ms, spawn and wait alone | $(plus "$(ms "BM_WholeRunAgain/$n")" "$spawn") | ≤ floor + 1 ms (99) |"
+    middle=$(ms "BM_WholeRunFromTheMiddle/$n")
+    replace=$(ms "BM_ReplaceFileAlone/$n")
+    both=$(awk -v a="$spawn" -v b="$replace" 'BEGIN { print a + b }')
+    echo "| Whole run from the middle of the list (the history changes: the file is replaced once), $n executables | $(f 2 "$middle") ms | $(f 2 "$spawn") ms; with the file's replacement alone, $(f 2 "$both") ms | $(plus "$middle" "$spawn"); $(plus "$middle" "$both") over both | ≤ floor + 1 ms (99) |"
   done
+  echo "| The launch and wait of \`/bin/true\` alone, as a run makes them (result files, standard input, signals, the reaper), no window | $(f 2 "$(ms BM_LaunchAndWaitAlone)") ms | $(f 2 "$spawn") ms, spawn and wait alone | $(plus "$(ms BM_LaunchAndWaitAlone)" "$spawn") | |"
   echo "| Wake-up of the wait, from the program's end | $(f 3 "$(ms BM_WaitWakeUp/manual_time)") ms | $(f 3 "$(ms BM_WaitWakeUpOfWaitpid/manual_time)") ms, waitpid() | $(plus "$(ms BM_WaitWakeUp/manual_time)" "$(ms BM_WaitWakeUpOfWaitpid/manual_time)") | < 1 ms |"
   echo "| Read of one key, unchanged file (10 / 99 / 1000) | $(three_us BM_ReadOneKey) µs | | | < 5 µs, flat |"
   for n in 10 99 1000; do

@@ -125,6 +125,28 @@ void BM_SpawnAndWaitAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_SpawnAndWaitAlone)->Unit(benchmark::kMillisecond);
 
+// The platform's own launch and wait of /bin/true, as a run makes them (standard input from
+// /dev/null, both outputs to files, the signals reset, the program reaped by the reaper), with
+// no window and no settings: what a run adds to the spawn itself.
+void BM_LaunchAndWaitAlone(benchmark::State& state) {
+  QTemporaryDir dir;
+  platform::SystemOs os;
+  for (auto _ : state) {
+    const platform::Handle out = os.CreateFile(dir.filePath(QStringLiteral("out")));
+    const platform::Handle err = os.CreateFile(dir.filePath(QStringLiteral("err")));
+    (void)os.SetStdHandle(platform::StdHandle::Output, out);
+    (void)os.SetStdHandle(platform::StdHandle::Error, err);
+    const platform::Launched l = os.Launch({QStringLiteral("/bin/true")});
+    const platform::Handle process = os.OpenProcess(l.processId);
+    (void)os.WaitForSingleObject(process, platform::kRunTimeLimit);
+    (void)os.HowItEnded(process);
+    (void)os.CloseHandle(process);
+    (void)os.CloseHandle(out);
+    (void)os.CloseHandle(err);
+  }
+}
+BENCHMARK(BM_LaunchAndWaitAlone)->Unit(benchmark::kMillisecond);
+
 // From the program's end (it is killed at the start of the clock) to the return of the wait.
 void BM_WaitWakeUp(benchmark::State& state) {
   platform::SystemOs os;
