@@ -5,8 +5,10 @@
 #include "platform/file_dialog.h"
 #include "platform/host.h"
 #include "platform/modal.h"
+#include "platform/profile.h"
 #include "platform/qt_ui.h"
 #include "settings/globals.h"
+#include "settings/places.h"
 #include "texts.h"
 
 #include <QApplication>
@@ -19,6 +21,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace lanvik::app {
@@ -106,6 +110,15 @@ int Start(int& argc, char** argv, const std::function<void(QWidget& window)>& sh
   previousHandler = qInstallMessageHandler(HoldWhileStarting);
   QApplication application(argc, argv);
   ReleaseHeldMessages();
+  // The settings file is read (checked, split into lines) on a thread of its own while the
+  // window is made, which takes longer; the window's first read then finds it read.
+  std::thread readAhead;
+  try {
+    readAhead = std::thread(platform::ReadProfileAhead,
+                            settings::ChoosePlaces(host.ProgramDir(), line.settingsFile).iniPath);
+  } catch (const std::system_error&) {
+    // read by the window, as without it
+  }
   // Qt's own texts (file dialogs, standard buttons) in the user's language.
   QTranslator qtTexts;
   if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
@@ -129,6 +142,7 @@ int Start(int& argc, char** argv, const std::function<void(QWidget& window)>& sh
   ui.setOwner(&window);
   fileDialogs.setOwner(&window);
   window.Load();
+  if (readAhead.joinable()) readAhead.join();
   if (shown) shown(window);
   return QApplication::exec();
 }

@@ -116,6 +116,10 @@ ProfileWrite WriteProfileString(QStringView section, QStringView key, QStringVie
   return Modify(path, [&](const IniText& text) { return text.Write(section, key, value); });
 }
 
+void ReadProfileAhead(const QString& path) {
+  (void)Load(path);
+}
+
 bool ProfileFileUnreadable(const QString& path) {
   const Loaded loaded = Load(path);
   return loaded.exists && !loaded.text;
