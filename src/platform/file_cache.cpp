@@ -72,7 +72,10 @@ class WriteWatcher {
     struct statfs fs {};
     if (fd_ < 0 || ::statfs(file.constData(), &fs) != 0 || OnTheNetwork(fs.f_type)) return -1;
     const int watch = ::inotify_add_watch(fd_, file.constData(), IN_MODIFY);
-    if (watch >= 0) written_.remove(watch);
+    if (watch >= 0) {
+      live_.insert(watch);
+      written_.remove(watch);
+    }
     return watch;
   }
 
@@ -87,6 +90,7 @@ class WriteWatcher {
     if (watch < 0) return;
     std::lock_guard lock(mutex_);
     ::inotify_rm_watch(fd_, watch);
+    live_.remove(watch);
     written_.remove(watch);
   }
 
@@ -117,7 +121,7 @@ class WriteWatcher {
       for (ssize_t at = 0; at < n;) {
         const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
         if (e->mask & IN_Q_OVERFLOW) overflowed_ = true;  // events lost: no watch tells anymore
-        if (e->mask & (IN_MODIFY | IN_IGNORED)) written_.insert(e->wd);
+        if ((e->mask & (IN_MODIFY | IN_IGNORED)) && live_.contains(e->wd)) written_.insert(e->wd);
         at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
       }
     }
@@ -127,7 +131,8 @@ class WriteWatcher {
   bool tried_ = false;
   int fd_ = -1;
   bool overflowed_ = false;
-  QSet<int> written_;  // the watches whose files were written to, or are gone
+  QSet<int> live_;     // the watches not stopped
+  QSet<int> written_;  // those whose files were written to, or are gone
 };
 
 WriteWatcher& Watcher() {

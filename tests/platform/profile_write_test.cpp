@@ -162,6 +162,8 @@ TEST_F(ProfileFile, ReplacesTheFileRatherThanRewritingIt) {
 TEST_F(ProfileFile, QuickWritesHoldOnlyAFewReplacedFiles) {
   WriteBytes(path, "[S]\nK=0\n" + QByteArray(100000, ';') + "\n");
   const auto openFiles = [] { return qsizetype(QDir(QStringLiteral("/proc/self/fd")).count()); };
+  // A first write opens what the process keeps for all writes (the watch for others' writes).
+  ASSERT_EQ(WritePrivateProfileString(u"S", u"K", u"1", path), 1);
   const qsizetype before = openFiles();
   qsizetype most = before;
   for (int i = 1; i <= 200; ++i) {
