@@ -30,10 +30,17 @@ void ShowOrDelete(const QString& path, const QString& editor, RunServices& s) {
   if (!s.os.DeleteFile(path)) s.ui.ShowMessage(notFound);
 }
 
-void RemoveEvery(platform::ListControl& list, const QString& item) {
+// The item becomes the list's first entry, and its only one. An item that is so already (the
+// same program run again) stays, as taking it out and putting it back would leave the list as
+// it was, at the cost of the list's redrawing.
+void MoveToTop(platform::ListControl& list, const QString& item) {
+  int found = 0;
+  for (int i = 0; i < list.ListCount() && found < 2; ++i) found += list.List(i) == item;
+  if (found == 1 && list.List(0) == item) return;
   for (int i = list.ListCount() - 1; i >= 0; --i) {
     if (list.List(i) == item) list.RemoveItem(i);
   }
+  list.InsertItem(item, 0);
 }
 
 }  // namespace
@@ -69,13 +76,11 @@ void UpdateHistory(const RunRequest& request, const RunOutcome& run, const Histo
   const QString& exec = request.execText;
   platform::ListControl& executables = lists.executables;
   platform::ListControl& options = lists.options;
-  RemoveEvery(executables, exec);
+  MoveToTop(executables, exec);
   // Selecting the executable again must not reload it: the option combo keeps what it holds.
-  executables.InsertItem(exec, 0);
   lists.selectTopQuietly();
 
-  RemoveEvery(options, run.historyOption);
-  options.InsertItem(run.historyOption, 0);
+  MoveToTop(options, run.historyOption);
   options.SetListIndex(0);
 
   // Both lists are stored as one: the file never holds one list reordered and not the other.

@@ -184,12 +184,19 @@ class PlainList : public platform::ListControl {
   explicit PlainList(QStringList entries) : items(std::move(entries)) {}
   int ListCount() const override { return static_cast<int>(items.size()); }
   QString List(int index) const override { return items.value(index); }
-  void InsertItem(const QString& item, int index) override { items.insert(index, item); }
-  void RemoveItem(int index) override { items.removeAt(index); }
+  void InsertItem(const QString& item, int index) override {
+    items.insert(index, item);
+    ++changes;
+  }
+  void RemoveItem(int index) override {
+    items.removeAt(index);
+    ++changes;
+  }
   void SetListIndex(int index) override { selected = index; }
 
   QStringList items;
   int selected = -1;
+  int changes = 0;  // entries put in or taken out
 };
 
 QStringList Numbered(const QString& prefix, int n) {
@@ -234,6 +241,22 @@ TEST_F(History, TheThirdOfFiveGoesFirstAndTheOthersKeepTheirOrder) {
   EXPECT_EQ(execs.selected, -1) << "and never with the selection event";
   EXPECT_EQ(ReadBytes(path),
             "[COMMON]\n00=\"c\"\n01=\"a\"\n02=\"b\"\n03=\"d\"\n04=\"e\"\n\n[c]\n00=\"-x\"\n");
+}
+
+// The same program with the same options run again: both lists are as they were, and are left
+// so, not taken apart and put back; an entry on top that stands lower too still goes once.
+TEST_F(History, AnEntryAloneAtTheTopStaysWhereItIs) {
+  execs.items = {QStringLiteral("a"), QStringLiteral("b")};
+  options.items = {QStringLiteral("-x"), QStringLiteral("-y")};
+  Update(QStringLiteral("a"), QStringLiteral("-x"));
+  EXPECT_EQ(execs.items, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+  EXPECT_EQ(options.items, (QStringList{QStringLiteral("-x"), QStringLiteral("-y")}));
+  EXPECT_EQ(execs.changes + options.changes, 0);
+  EXPECT_EQ(quietSelections, 1);
+  EXPECT_EQ(options.selected, 0);
+  options.items << QStringLiteral("-x");
+  Update(QStringLiteral("a"), QStringLiteral("-x"));
+  EXPECT_EQ(options.items, (QStringList{QStringLiteral("-x"), QStringLiteral("-y")}));
 }
 
 TEST_F(History, AnExecutableListedTwiceStandsOnceAtTheTop) {
