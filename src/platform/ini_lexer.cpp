@@ -94,6 +94,12 @@ QByteArray FoldName(QStringView name) {
   return folded.toUtf8();
 }
 
+bool SameName(QStringView a, QStringView b) {
+  const QStringView x = ini::Trimmed(a), y = ini::Trimmed(b);
+  // A name folds character by character: names of other lengths differ without folding.
+  return x.size() == y.size() && FoldName(x) == FoldName(y);
+}
+
 IniText::IniText() {}
 
 IniText::IniText(QByteArray bytes) : bytes_(std::move(bytes)), exists_(true) {

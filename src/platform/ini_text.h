@@ -156,5 +156,7 @@ class IniText {
 // The form in which names are compared: blanks and tabs around them dropped, letter case
 // folded.
 [[nodiscard]] QByteArray FoldName(QStringView name);
+// Whether two names are the same name, compared in that form.
+[[nodiscard]] bool SameName(QStringView a, QStringView b);
 
 }  // namespace lanvik::platform

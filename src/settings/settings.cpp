@@ -61,13 +61,7 @@ QString BoxStateText(platform::BoxState state) {
 }
 
 bool NamesTheCommonSection(QStringView name) {
-  // A name folds letter by letter, so only a name of COMMON's length without its blanks can
-  // name it: an executable's path (checked for every list entry) is not folded at all.
-  const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-  qsizetype begin = 0, end = name.size();
-  while (begin < end && blank(name[begin])) ++begin;
-  while (end > begin && blank(name[end - 1])) --end;
-  return end - begin == kCommon.size() && platform::FoldName(name) == platform::FoldName(kCommon);
+  return platform::SameName(name, kCommon);
 }
 
 QString InProgramDir(const QString& programDir, QStringView fileName) {
