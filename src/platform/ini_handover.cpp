@@ -57,7 +57,7 @@ bool IniText::TakeOver(IniText& after, const std::vector<Splice>& splices) const
     next = upTo;
   };
   const auto oldStart = [&](int line) {
-    return line < count ? lines_[static_cast<size_t>(line)].begin : bytes_.size();
+    return line < count ? lines_[static_cast<size_t>(line)].begin : splitAt_;
   };
   for (const Splice& s : splices) {
     if (s.first < next || s.last < s.first || s.last > count || s.end < s.begin) return false;
@@ -124,10 +124,13 @@ bool IniText::TakeOver(IniText& after, const std::vector<Splice>& splices) const
   } else {
     after.scanned_ = lines.size();
   }
+  // The lines not yet split are the old ones, moved.
+  after.splitAt_ = splitAt_ + shift;
+  after.hasCr_ = hasCr_;
   after.exists_ = true;
   after.encoding_ = encoding_;
   after.text_ = out;
-  after.lineEnd_ = FirstLineEnd(out, lines);
+  after.lineEnd_ = FirstLineEnd(out);
   return true;
 }
 

@@ -37,6 +37,18 @@ QByteArray FoldUtf8(QByteArrayView name) {
   return FoldName(QString::fromUtf8(t));
 }
 
+QByteArray FirstLineEnd(const QByteArray& bytes) {
+  const char* d = bytes.constData();
+  const void* lf = std::memchr(d, '\n', static_cast<size_t>(bytes.size()));
+  const qsizetype firstLf = lf ? static_cast<const char*>(lf) - d : bytes.size();
+  const void* cr = std::memchr(d, '\r', static_cast<size_t>(firstLf));
+  if (cr) {
+    const qsizetype at = static_cast<const char*>(cr) - d;
+    return lf && at + 1 == firstLf ? QByteArray("\r\n") : QByteArray("\r");
+  }
+  return "\n";
+}
+
 std::vector<RawLine> SplitLines(const QByteArray& bytes, qsizetype from, qsizetype to) {
   std::vector<RawLine> lines;
   const qsizetype n = to < 0 ? bytes.size() : to;

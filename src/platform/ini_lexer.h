@@ -25,14 +25,9 @@ inline char LowerAscii(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
 }
 
-// The first line end of the file, the one its new lines take; LF when no line has one.
-template <typename Lines>
-QByteArray FirstLineEnd(const QByteArray& bytes, const Lines& lines) {
-  for (const auto& l : lines) {
-    if (l.next > l.end) return bytes.mid(l.end, l.next - l.end);
-  }
-  return "\n";
-}
+// The file's first line end, the one its new lines take; LF when it has none. Only the first
+// line is looked at.
+QByteArray FirstLineEnd(const QByteArray& bytes);
 
 QByteArrayView Trimmed(QByteArrayView v);
 QStringView Trimmed(QStringView v);
@@ -44,30 +39,33 @@ struct RawLine {
   qsizetype begin, end, next;
 };
 
-// Splits at CRLF, LF and a lone CR, handing each line to `take`; only the bytes [from, to) are
-// split; to < 0: up to the end. Line ends are one-byte ASCII in every encoding a settings file
-// can have (CP932's second bytes start at 0x40), so splitting bytes is safe. A file without CR,
-// the usual case here, is split by memchr alone.
+// The line that starts at `begin`, in bytes that end at `n`: it ends at CRLF, LF or a lone CR.
+// Line ends are one-byte ASCII in every encoding a settings file can have (CP932's second bytes
+// start at 0x40), so splitting bytes is safe. Bytes known to hold no CR, the usual case here, are
+// split by memchr alone.
+inline RawLine LineAt(const char* d, qsizetype begin, qsizetype n, bool hasCr) {
+  if (!hasCr) {
+    const void* lf = std::memchr(d + begin, '\n', static_cast<size_t>(n - begin));
+    const qsizetype end = lf ? static_cast<const char*>(lf) - d : n;
+    return {begin, end, lf ? end + 1 : n};
+  }
+  qsizetype i = begin;
+  while (i < n && d[i] != '\n' && d[i] != '\r') ++i;
+  qsizetype next = i < n ? i + 1 : n;
+  if (i < n && d[i] == '\r' && i + 1 < n && d[i + 1] == '\n') ++next;
+  return {begin, i, next};
+}
+
+// Splits the bytes [from, to) into lines, handing each to `take`; to < 0: up to the end.
 template <typename Take>
 void ForEachLine(const QByteArray& bytes, qsizetype from, qsizetype to, Take take) {
   const char* d = bytes.constData();
   const qsizetype n = to < 0 ? bytes.size() : to;
   const bool hasCr = std::memchr(d + from, '\r', static_cast<size_t>(n - from)) != nullptr;
-  qsizetype begin = from;
-  while (begin < n) {
-    if (!hasCr) {
-      const void* lf = std::memchr(d + begin, '\n', static_cast<size_t>(n - begin));
-      const qsizetype end = lf ? static_cast<const char*>(lf) - d : n;
-      take(RawLine{begin, end, lf ? end + 1 : n});
-      begin = end + 1;
-      continue;
-    }
-    qsizetype i = begin;
-    while (i < n && d[i] != '\n' && d[i] != '\r') ++i;
-    qsizetype next = i < n ? i + 1 : n;
-    if (i < n && d[i] == '\r' && i + 1 < n && d[i + 1] == '\n') ++next;
-    take(RawLine{begin, i, next});
-    begin = next;
+  for (qsizetype begin = from; begin < n;) {
+    const RawLine line = LineAt(d, begin, n, hasCr);
+    take(line);
+    begin = line.next;
   }
 }
 

@@ -12,26 +12,34 @@ using namespace ini;
 
 void IniText::Split() {
   const qsizetype start = encoding_ == FileEncoding::Utf8WithBom ? kUtf8Bom.size() : 0;
+  lineEnd_ = FirstLineEnd(bytes_);  // the file's own line ends
   // Lines are matched on UTF-8 text: for UTF-8 files that is the file itself, whose lines are
-  // taken as they are found.
+  // split as the headers are looked for. A start reads two sections near the top of the file,
+  // and leaves the rest of a large file unsplit.
   if (encoding_ == FileEncoding::Utf8WithBom ||
       (encoding_ == FileEncoding::Locale && LocaleIsUtf8())) {
     text_ = bytes_;
-    lines_.reserve(static_cast<size_t>((bytes_.size() - start) / 32 + 1));
-    ForEachLine(bytes_, start, -1, [this](const RawLine& l) {
-      lines_.push_back({l.begin, l.end, l.next, l.begin, l.end});
-    });
-    lineEnd_ = FirstLineEnd(bytes_, lines_);  // the file's own line ends
+    splitAt_ = start;
+    hasCr_ = std::memchr(bytes_.constData() + start, '\r',
+                         static_cast<size_t>(bytes_.size() - start)) != nullptr;
     return;
   }
   const std::vector<RawLine> raw = SplitLines(bytes_, start);
-  lineEnd_ = FirstLineEnd(bytes_, raw);
   text_ = Decode(bytes_, encoding_).toUtf8();
   const std::vector<RawLine> text = SplitLines(text_, 0);
   const size_t count = std::min(raw.size(), text.size());
   lines_.resize(count);
   for (size_t i = 0; i < count; ++i)
     lines_[i] = {raw[i].begin, raw[i].end, raw[i].next, text[i].begin, text[i].end};
+  splitAt_ = bytes_.size();
+}
+
+bool IniText::SplitNext() const {
+  if (splitAt_ >= bytes_.size()) return false;
+  const RawLine l = LineAt(bytes_.constData(), splitAt_, bytes_.size(), hasCr_);
+  lines_.push_back({l.begin, l.end, l.next, l.begin, l.end});
+  splitAt_ = l.next;
+  return true;
 }
 
 // Headers are found as reads need them, from the top: a start reads COMMON and one executable's
@@ -40,9 +48,8 @@ void IniText::Split() {
 // header, or the end of the file); without a name, until the next header.
 void IniText::FindHeaders(const QByteArray* wanted) const {
   const char* d = text_.constData();
-  const size_t count = lines_.size();
   bool found = false;
-  while (scanned_ < count) {
+  while (scanned_ < lines_.size() || SplitNext()) {
     const size_t i = scanned_++;
     const Line& line = lines_[i];
     qsizetype p = line.textBegin;
@@ -51,13 +58,15 @@ void IniText::FindHeaders(const QByteArray* wanted) const {
     const LineKind k = Classify(d, line.textBegin, line.textEnd);
     if (k.type != LineKind::Header) continue;
     sections_.back().end = static_cast<int>(i);
-    sections_.push_back({static_cast<int>(i), static_cast<int>(count)});
+    // Until the next header is found, the section goes on to the last line found.
+    sections_.push_back({static_cast<int>(i), static_cast<int>(lines_.size())});
     const QByteArray name = FoldUtf8(k.name);
     const bool first = !sectionIndex_.contains(name);  // only the first of equal names counts
     if (first) sectionIndex_.insert(name, static_cast<int>(sections_.size() - 1));
     if (found || !wanted) return;
     found = first && name == *wanted;
   }
+  sections_.back().end = static_cast<int>(lines_.size());  // the last section ends the file
 }
 
 int IniText::FindSection(QStringView section) const {

@@ -107,8 +107,11 @@ class IniText {
     qsizetype begin = 0, end = 0;
   };
 
-  // Finds the lines, from the first byte after any byte-order mark.
+  // Finds the lines, from the first byte after any byte-order mark: a UTF-8 file's as reads
+  // need them (SplitNext), any other file's at once.
   void Split();
+  // Under indexMutex_: splits the line after the last one found; false at the end of the file.
+  bool SplitNext() const;
   // The file after an edit of this one. Its lines and sections are taken over from this file
   // wherever the edit left them, so that a write does not split and index the whole file
   // again; a file where that cannot be shown exact is read afresh.
@@ -135,11 +138,15 @@ class IniText {
   bool lenient_ = false;  // valid in no encoding, read as the locale's
   QByteArray lineEnd_ = "\n";
   QByteArray text_;  // the lines as UTF-8, byte-order mark dropped
-  std::vector<Line> lines_;
-  // The sections, found from the top as far as reads and writes have needed (up to line
-  // scanned_; the last one found may go on beyond it); each section's keys once it is read more
-  // than a few times, since a read of one key needs no other section's.
+  // The lines and sections, found from the top as far as reads and writes have needed (up to
+  // line scanned_; the last section found may go on beyond it). A UTF-8 file is split into lines
+  // only that far, up to byte splitAt_; any other file is split whole when it is read. Each
+  // section's keys are indexed once it is read more than a few times, since a read of one key
+  // needs no other section's. All of it is taken and read under indexMutex_.
   mutable std::mutex indexMutex_;
+  mutable std::vector<Line> lines_;
+  mutable qsizetype splitAt_ = 0;
+  bool hasCr_ = false;  // whether the bytes after splitAt_ may hold a CR
   mutable size_t scanned_ = 0;
   mutable std::vector<Section> sections_;
   mutable QHash<QByteArray, int> sectionIndex_;  // folded name -> the first section of that name

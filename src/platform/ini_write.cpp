@@ -30,8 +30,14 @@ IniEdit IniText::Write(QStringView section, QStringView key, QStringView value) 
     // A new section goes at the end, after a blank line when the file holds anything; the file
     // is then read afresh.
     QByteArray out = bytes_;
-    if (!lines_.empty()) {
-      const Line& last = lines_.back();
+    std::optional<Line> lastLine;
+    {
+      // The file was read to its end to find that it has no such section.
+      std::lock_guard lock(indexMutex_);
+      if (!lines_.empty()) lastLine = lines_.back();
+    }
+    if (lastLine) {
+      const Line& last = *lastLine;
       const bool ended = last.next > last.end;
       if (!ended) out.append(lineEnd_);
       const QByteArrayView lastText =
@@ -61,7 +67,11 @@ IniEdit IniText::Remove(QStringView section, QStringView key) const {
   if (index <= 0) return {ProfileWrite::Unchanged, {}};  // never the lines before a header
   const std::optional<Key> found = FindKey(index, FoldName(key));
   if (!found) return {ProfileWrite::Unchanged, {}};
-  const Line& line = lines_[static_cast<size_t>(found->line)];
+  Line line;
+  {
+    std::lock_guard lock(indexMutex_);
+    line = lines_[static_cast<size_t>(found->line)];
+  }
   QByteArray out = bytes_;
   out.remove(line.begin, line.next - line.begin);
   // Removals are rare (the user forgets an entry): the new file is read afresh.
@@ -255,10 +265,18 @@ std::shared_ptr<const IniText> IniText::WriteSections(const SectionWrites& touch
     };
     std::vector<SectionLines::Line> lines;
     lines.reserve(static_cast<size_t>(s.end - s.header + 1));
-    for (int i = s.header; i < s.end; ++i) {
-      const Line& l = lines_[static_cast<size_t>(i)];
-      lines.push_back({part(bytes_, l.begin, l.end), part(text_, l.textBegin, l.textEnd),
-                       part(bytes_, l.end, l.next)});
+    qsizetype begin = 0, end = 0;  // the section's bytes, up to the next header
+    {
+      std::lock_guard lock(indexMutex_);
+      for (int i = s.header; i < s.end; ++i) {
+        const Line& l = lines_[static_cast<size_t>(i)];
+        lines.push_back({part(bytes_, l.begin, l.end), part(text_, l.textBegin, l.textEnd),
+                         part(bytes_, l.end, l.next)});
+      }
+      begin = lines_[static_cast<size_t>(s.header)].begin;
+      // A section whose end is the last line found ends the file.
+      end = s.end < static_cast<int>(lines_.size()) ? lines_[static_cast<size_t>(s.end)].begin
+                                                    : bytes_.size();
     }
     SectionLines section(std::move(lines), lenient_);
     bool sectionChanged = false;
@@ -286,10 +304,6 @@ std::shared_ptr<const IniText> IniText::WriteSections(const SectionWrites& touch
     // The new file is made in one piece, not grown in copies.
     if (!changed) out.reserve(bytes_.size() + edited.size() + 4096);
     changed = true;
-    const qsizetype begin = lines_[static_cast<size_t>(s.header)].begin;
-    const qsizetype end = s.end < static_cast<int>(lines_.size())
-                              ? lines_[static_cast<size_t>(s.end)].begin
-                              : bytes_.size();
     out.append(QByteArrayView(bytes_).sliced(copied, begin - copied));
     const qsizetype from = out.size();
     out.append(edited);

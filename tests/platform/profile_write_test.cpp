@@ -273,31 +273,66 @@ TEST(WriteAll, EndsAsTheSingleWritesInTheirOrder) {
       << "a file that does not exist yet";
 }
 
-// Headers are found only as far as reads need them: a file read near its top and written there
-// hands on a file whose later sections, and later sections of the same name, read as the same
-// bytes read afresh do, whatever the order of the reads.
+// Headers and lines are found only as far as reads need them: a file read near its top and
+// written there hands on a file whose later sections, and later sections of the same name, read
+// as the same bytes read afresh do, whatever the order of the reads and whatever its line ends.
 TEST(HandedOnFile, ReadsTheSectionsItHasNotLookedAtAsAFreshRead) {
-  const QByteArray file = "top=0\n[a]\nK=1\n[b]\nK=2\n[A]\nK=3\nJ=4\n[c]\nK=5\n\n[ b ]\nJ=6\n";
-  const IniText text(file);
-  ASSERT_EQ(text.Value(u"a", u"K"), S("1"));  // finds [a], and [b] where [a] ends
-  const IniEdit edit = text.Write(u"a", u"K", u"9");
-  ASSERT_NE(edit.after, nullptr);
-  const IniText fresh(edit.after->bytes());
-  const std::pair<const char*, const char*> reads[] = {
-      {"c", "K"}, {"b", "J"}, {"a", "J"}, {"A", "K"}, {"", "top"}, {"b", "K"}, {"d", "K"}};
-  for (const auto& [section, key] : reads) {
-    SCOPED_TRACE(std::string(section) + "/" + key);
-    EXPECT_EQ(edit.after->Value(S(section), S(key)), fresh.Value(S(section), S(key)));
+  const QByteArray lines[] = {"top=0", "[a]", "K=1", "[b]", "K=2",   "[A]", "K=3",
+                              "J=4",   "[c]", "K=5", "",    "[ b ]", "J=6"};
+  const auto join = [&](const std::vector<QByteArray>& ends, bool lastEnds) {
+    QByteArray file;
+    for (size_t i = 0; i < std::size(lines); ++i) {
+      file += lines[i];
+      if (i + 1 < std::size(lines) || lastEnds) file += ends[i % ends.size()];
+    }
+    return file;
+  };
+  const struct {
+    const char* name;
+    QByteArray file;
+    const char* added;  // what a write of a new section adds at the end
+  } cases[] = {
+      {"LF", join({"\n"}, true), "\n[new]\nK=8\n"},
+      {"CRLF", join({"\r\n"}, true), "\r\n[new]\r\nK=8\r\n"},
+      {"lone CR", join({"\r"}, true), "\r[new]\rK=8\r"},
+      {"mixed", join({"\n", "\r\n", "\r"}, true), "\n[new]\nK=8\n"},
+      {"no last line end", join({"\n"}, false), "\n\n[new]\nK=8\n"},
+      {"CR only in the lines not yet split",
+       join({"\n", "\n", "\n", "\n", "\n", "\n", "\n", "\n", "\n", "\r\n"}, true),
+       "\n[new]\nK=8\n"},
+      {"byte-order mark", "\xEF\xBB\xBF" + join({"\n"}, true), "\n[new]\nK=8\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const IniText text(c.file);
+    ASSERT_EQ(text.Value(u"a", u"K"), S("1"));  // finds [a], and [b] where [a] ends
+    const IniEdit edit = text.Write(u"a", u"K", u"9");
+    ASSERT_NE(edit.after, nullptr);
+    QByteArray expected = c.file;
+    expected.replace("K=1", "K=9");
+    EXPECT_EQ(edit.after->bytes(), expected);
+    const IniText fresh(edit.after->bytes());
+    const std::pair<const char*, const char*> reads[] = {
+        {"c", "K"}, {"b", "J"}, {"a", "J"}, {"A", "K"}, {"", "top"}, {"b", "K"}, {"d", "K"}};
+    for (const auto& [section, key] : reads) {
+      SCOPED_TRACE(std::string(section) + "/" + key);
+      EXPECT_EQ(edit.after->Value(S(section), S(key)), fresh.Value(S(section), S(key)));
+    }
+    EXPECT_EQ(edit.after->Value(u"a", u"K"), S("9"));
+    EXPECT_EQ(edit.after->Value(u"c", u"K"), S("5"));
+    EXPECT_EQ(edit.after->Value(u"b", u"J"), std::nullopt) << "only the first [b] counts";
+    // A write to a section beyond the ones found yet hands on a file that reads as it should.
+    const IniEdit later = edit.after->Write(u"c", u"K", u"7");
+    ASSERT_NE(later.after, nullptr);
+    expected.replace("K=5", "K=7");
+    EXPECT_EQ(later.after->bytes(), expected);
+    EXPECT_EQ(later.after->Value(u"b", u"K"), S("2"));
+    // So does a write of a new section, which goes after the last line.
+    const IniEdit added = IniText(c.file).Write(u"new", u"K", u"8");
+    ASSERT_NE(added.after, nullptr);
+    EXPECT_EQ(added.after->bytes(), c.file + c.added);
+    EXPECT_EQ(added.after->Value(u"new", u"K"), S("8"));
   }
-  EXPECT_EQ(edit.after->Value(u"a", u"K"), S("9"));
-  EXPECT_EQ(edit.after->Value(u"c", u"K"), S("5"));
-  EXPECT_EQ(edit.after->Value(u"b", u"J"), std::nullopt) << "only the first [b] counts";
-  // A write to a section beyond the ones found yet hands on a file that reads as it should.
-  const IniEdit later = edit.after->Write(u"c", u"K", u"7");
-  ASSERT_NE(later.after, nullptr);
-  EXPECT_EQ(later.after->bytes(),
-            "top=0\n[a]\nK=9\n[b]\nK=2\n[A]\nK=3\nJ=4\n[c]\nK=7\n\n[ b ]\nJ=6\n");
-  EXPECT_EQ(later.after->Value(u"b", u"K"), S("2"));
 }
 
 // The bytes this process has read so far, as the kernel counts them.
