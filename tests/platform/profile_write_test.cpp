@@ -62,6 +62,8 @@ const WriteCase kWrites[] = {
      B("[S]\nK=v\n\n[T]\nJ=1\n")},
     {"LoneCrLineEnds", B("[S]\rK=1\r"), S("S"), S("J"), S("2"), ProfileWrite::Written,
      B("[S]\rK=1\rJ=2\r")},
+    {"LoneCrEndingTheFileIsNoCrlf", B("[S]\r"), S("T"), S("K"), S("v"), ProfileWrite::Written,
+     B("[S]\r\r[T]\rK=v\r")},
     {"NewKeyEndsAsTheLineBeforeIt", B("[S]\rK=1\n\n"), S("S"), S("J"), S("2"),
      ProfileWrite::Written, B("[S]\rK=1\nJ=2\n\n")},
     {"BlankBeforeNewSectionEndsAsTheLineBeforeIt", B("\n[S]1\r"), S("T"), S("K"), S("v"),
