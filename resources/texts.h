@@ -88,10 +88,17 @@ inline const QString kCannotWriteSettings = QStringLiteral("設定ファイル�
 inline const QString kCannotCreate = QStringLiteral("を作成できませんでした");
 inline const QString kHandleError = QStringLiteral("のエラーです");
 // How a run ended, in a desktop notification: the program's name, then the status or signal
-// and the seconds it ran.
+// (its number and name, kSignal) and the seconds it ran.
 inline const QString kEndedWithStatus = QStringLiteral("%1: 終了コード %2（%3 秒）");
 inline const QString kEndedBySignal = QStringLiteral("%1: シグナル %2 で終了しました（%3 秒）");
 inline const QString kStillRunning = QStringLiteral("%1: %2 秒たっても終わっていません");
+
+// Where a run's output went, below the command line of the notification, when the result files
+// are not shown (View off): the file's path.
+inline const QString kOutputIsIn = QStringLiteral("出力は %1 にあります");
+inline const QString kErrorsAreIn = QStringLiteral("エラー出力は %1 にあります");
+// A signal: its number, then its name.
+inline const QString kSignal = QStringLiteral("%1 (%2)");
 
 // Result viewing: the editor command comes first.
 inline const QString kNotFound = QStringLiteral(" が見つかりません");

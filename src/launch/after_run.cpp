@@ -5,10 +5,21 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
+
 namespace lanvik::launch {
 namespace {
 
 using platform::BoxState;
+
+// How a program ended, as the user reads it: the number and name of a signal.
+QString SignalText(int signal) {
+  const QString name = platform::SignalName(signal);
+  return name.isEmpty() ? QString::number(signal) : texts::kSignal.arg(signal).arg(name);
+}
 
 // Shows one result file when it holds output, else deletes it. A failure shows one message,
 // and the next action goes on: after a failed examination that is the editor on the same path.
@@ -28,6 +39,15 @@ void ShowOrDelete(const QString& path, const QString& editor, RunServices& s) {
     return;  // the editor is not waited for
   }
   if (!s.os.DeleteFile(path)) s.ui.ShowMessage(notFound);
+}
+
+// The command line as the user reads it: no blank doubled between the executable and the
+// options, none at the end when the option text is empty or blank.
+QString ShownCommandLine(const RunRequest& request) {
+  RunRequest shown = request;
+  shown.execText = request.execText.trimmed();
+  shown.optionText = request.optionText.trimmed();
+  return CommandLineOf(shown).commandLine.trimmed();
 }
 
 // The item becomes the list's first entry, and its only one. An item that is so already (the
@@ -57,18 +77,28 @@ void NotifyHowItEnded(const RunRequest& request, const RunOutcome& run, platform
   const QStringList words = platform::SplitCommandLine(request.execText).words;
   const QString program = QFileInfo(words.value(0, request.execText)).fileName();
   const QString seconds = QString::number(run.ran.count() / 1000.0, 'f', 1);
-  QString notice;
+  platform::Notice notice;
+  const bool failed = run.end && (run.end->signalled || run.end->code != 0);
   if (!run.end) {
-    notice = texts::kStillRunning.arg(program).arg(
+    notice.summary = texts::kStillRunning.arg(program).arg(
         std::chrono::duration_cast<std::chrono::seconds>(run.ran).count());
   } else if (run.end->signalled) {
-    notice = texts::kEndedBySignal.arg(program).arg(run.end->code).arg(seconds);
+    notice.summary = texts::kEndedBySignal.arg(program, SignalText(run.end->code), seconds);
   } else if (run.end->code != 0 || run.ran > kLongRun) {
-    notice = texts::kEndedWithStatus.arg(program).arg(run.end->code).arg(seconds);
+    notice.summary = texts::kEndedWithStatus.arg(program).arg(run.end->code).arg(seconds);
   } else {
     return;
   }
-  ui.Notify(notice, CommandLineOf(request).commandLine);
+  notice.urgency = failed ? platform::Urgency::Critical : platform::Urgency::Normal;
+  notice.body = ShownCommandLine(request);
+  // Result files that are not shown stay where the run put them: the notice says where.
+  if (!request.viewEnabled || request.view != BoxState::Checked) {
+    if (request.stdOut == BoxState::Checked)
+      notice.body += u'\n' + texts::kOutputIsIn.arg(run.outPath);
+    if (request.stdErr == BoxState::Checked)
+      notice.body += u'\n' + texts::kErrorsAreIn.arg(run.errPath);
+  }
+  ui.Notify(notice);
 }
 
 void UpdateHistory(const RunRequest& request, const RunOutcome& run, const Histories& lists,

@@ -380,4 +380,14 @@ bool SameFile(const QString& a, const QString& b) {
          na.mid(na.lastIndexOf('/') + 1) == nb.mid(nb.lastIndexOf('/') + 1);
 }
 
+QString SignalName(int signal) {
+  // The C library names the classic signals (sigabbrev_np, without "SIG"), not the real-time
+  // ones, which are counted from SIGRTMIN as the shell's kill -l counts them.
+  if (const char* name = ::sigabbrev_np(signal)) return QStringLiteral("SIG") + QLatin1String(name);
+  if (signal >= SIGRTMIN && signal <= SIGRTMAX)
+    return signal == SIGRTMIN ? QStringLiteral("SIGRTMIN")
+                              : QStringLiteral("SIGRTMIN+%1").arg(signal - SIGRTMIN);
+  return {};
+}
+
 }  // namespace lanvik::platform

@@ -126,6 +126,10 @@ class SystemOs : public Os {
 // The path under which the running program itself can be compared with SameFile.
 inline constexpr char16_t kRunningProgram[] = u"/proc/self/exe";
 
+// The name of a signal, such as "SIGSEGV" for 11, or the empty string for a number that names
+// none.
+[[nodiscard]] QString SignalName(int signal);
+
 // How the command line of a launch becomes a program and its arguments.
 struct CommandWords {
   QStringList words;

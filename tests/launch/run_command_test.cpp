@@ -336,13 +336,15 @@ TEST_F(Run, ALongOptionTextReachesTheProgramWhole) {
 }
 
 // How a run ended reaches the desktop as a notification, with the program's name and how long
-// it ran (the run's clock is set to say so); a run that succeeds quickly posts nothing.
+// it ran (the run's clock is set to say so), critical for a failure; a run that succeeds quickly
+// posts nothing.
 struct EndCase {
   const char* name;
   const char* script;
   int seconds;  // what the run's clock says it took
   std::chrono::milliseconds limit;
   const char* notice;  // "" for none
+  platform::Urgency urgency;
 };
 
 LANVIK_CASE_PRINTS_ITS_NAME(EndCase)
@@ -353,13 +355,20 @@ std::chrono::steady_clock::time_point SteppingClock() {
   return t += clockStep;  // the launch, then the end of the wait
 }
 
+using platform::Urgency;
 const EndCase kEnds[] = {
-    {"FailedWithAStatus", "exit 2\n", 0, 60s, "end.sh: 終了コード 2（0.4 秒）"},
-    {"KilledByASignal", "kill -9 $$\n", 0, 60s, "end.sh: シグナル 9 で終了しました（0.4 秒）"},
+    {"FailedWithAStatus", "exit 2\n", 0, 60s, "end.sh: 終了コード 2（0.4 秒）", Urgency::Critical},
+    {"KilledByASignal", "kill -9 $$\n", 0, 60s,
+     "end.sh: シグナル 9 (SIGKILL) で終了しました（0.4 秒）", Urgency::Critical},
+    {"CrashedWithASegmentationFault", "kill -SEGV $$\n", 0, 60s,
+     "end.sh: シグナル 11 (SIGSEGV) で終了しました（0.4 秒）", Urgency::Critical},
+    {"EndedByARealTimeSignal", "kill -s RTMIN+2 $$\n", 0, 60s,
+     "end.sh: シグナル $RT (SIGRTMIN+2) で終了しました（0.4 秒）", Urgency::Critical},
     {"StillRunningWhenTheWaitEnded", "exec sleep 5\n", 100, 200ms,
-     "end.sh: 100 秒たっても終わっていません"},
-    {"SucceededAfterALongRun", "exit 0\n", 12, 60s, "end.sh: 終了コード 0（12.4 秒）"},
-    {"SucceededQuickly", "exit 0\n", 0, 60s, ""},
+     "end.sh: 100 秒たっても終わっていません", Urgency::Normal},
+    {"SucceededAfterALongRun", "exit 0\n", 12, 60s, "end.sh: 終了コード 0（12.4 秒）",
+     Urgency::Normal},
+    {"SucceededQuickly", "exit 0\n", 0, 60s, "", Urgency::Normal},
 };
 
 class HowItEnded : public Run, public ::testing::WithParamInterface<EndCase> {};
@@ -374,16 +383,66 @@ TEST_P(HowItEnded, IsToldWhenItMatters) {
   const RunOutcome r = RunCommand(request, services);
   ASSERT_TRUE(r.launched);
   NotifyHowItEnded(request, r, ui);
-  if (*c.notice == 0) {
+  // A real-time signal's number ($RT) is the C library's, named as the shell's kill -l names it.
+  const QString notice =
+      QString::fromUtf8(c.notice).replace(QStringLiteral("$RT"), QString::number(SIGRTMIN + 2));
+  if (notice.isEmpty()) {
     EXPECT_TRUE(ui.notifications.empty());
   } else {
-    EXPECT_EQ(ui.notifications, std::vector{QString::fromUtf8(c.notice) + u'|' + request.execText +
-                                            QStringLiteral(" -x")});
+    EXPECT_EQ(ui.notifications,
+              std::vector{notice + u'|' + request.execText + QStringLiteral(" -x")});
+    EXPECT_EQ(ui.urgencies, std::vector{c.urgency});
   }
   if (os.lastPid > 0) ::kill(os.lastPid, SIGKILL);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HowItEnded, ::testing::ValuesIn(kEnds), lanvik::test::CaseName{});
+
+// The notice's body: the command line as the user reads it (no blank doubled, none at the end),
+// then, when the result files are not shown, where the output went.
+struct BodyCase {
+  const char* name;
+  const char* option;
+  BoxState dos, std, err, view;
+  const char* body;  // $D the test's folder, $X the executable
+};
+
+LANVIK_CASE_PRINTS_ITS_NAME(BodyCase)
+
+const BodyCase kBodies[] = {
+    {"NoOptions", "", Unset, Unset, Unset, Unset, "$X"},
+    {"TheBlankOfTheHistory", " ", Unset, Unset, Unset, Unset, "$X"},
+    {"OptionsWithBlanksAround", "  -v  a ", Unset, Unset, Unset, Unset, "$X -v  a"},
+    {"ThroughTheShell", "", Set, Unset, Unset, Unset, "COMMAND.COM /C $X"},
+    {"OutputNotShown", "-v", Unset, Set, Unset, Unset, "$X -v\n出力は $D/LVKTMP.TXT にあります"},
+    {"BothNotShown", "", Unset, Set, Set, Unset,
+     "$X\n出力は $D/LVKTMP.TXT にあります\nエラー出力は $D/LVKERR.TXT にあります"},
+    {"ViewGreyedShowsNothing", "", Unset, Unset, Set, BoxState::Greyed,
+     "$X\nエラー出力は $D/LVKERR.TXT にあります"},
+    {"BothShown", "", Unset, Set, Set, Set, "$X"},
+};
+
+class NoticeBody : public Run, public ::testing::WithParamInterface<BodyCase> {};
+
+TEST_P(NoticeBody, IsTheCommandLineAndWhereTheOutputWent) {
+  const BodyCase& c = GetParam();
+  RunRequest request = Request(Script("fails.sh", "exit 3\n"), c.std, c.err);
+  request.optionText = QString::fromUtf8(c.option);
+  request.dos = c.dos;
+  request.view = c.view;
+  request.viewEnabled = c.std == Set || c.err == Set;
+  const RunOutcome r = Go(request);
+  ASSERT_TRUE(r.launched);
+  ASSERT_EQ(r.end, (platform::ProcessEnd{false, 3}));
+  NotifyHowItEnded(request, r, ui);
+  ASSERT_EQ(ui.notifications.size(), 1u);
+  const QString body = QString::fromUtf8(c.body)
+                           .replace(QStringLiteral("$X"), request.execText)
+                           .replace(QStringLiteral("$D"), dir.path());
+  EXPECT_EQ(ui.notifications[0].section(u'|', 1), body);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NoticeBody, ::testing::ValuesIn(kBodies), lanvik::test::CaseName{});
 
 }  // namespace
 }  // namespace lanvik::launch
