@@ -103,4 +103,12 @@ inline const QString kSignal = QStringLiteral("%1 (%2)");
 // Result viewing: the editor command comes first.
 inline const QString kNotFound = QStringLiteral(" が見つかりません");
 
+// An editor that could not be started, or that ended at once with a failure: the editor
+// command, how it ended (kEditorStatus, kEditorSignal), and on a line of its own the result
+// file it was to show (kResultFileIs).
+inline const QString kEditorFailed = QStringLiteral("%1 で結果を表示できませんでした（%2）");
+inline const QString kEditorStatus = QStringLiteral("終了コード %1");
+inline const QString kEditorSignal = QStringLiteral("シグナル %1");
+inline const QString kResultFileIs = QStringLiteral("結果のファイル: %1");
+
 }  // namespace lanvik::texts

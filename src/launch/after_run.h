@@ -9,7 +9,8 @@
 namespace lanvik::launch {
 
 // After a launched run with View set: each result file that holds output opens in the editor
-// (the output file first), and each empty one is deleted.
+// (the output file first), and each empty one is deleted. An editor that cannot be started, or
+// that ends within a moment with a failure status, is told with the result file's path.
 void ViewResults(const RunRequest& request, const RunOutcome& run, RunServices& services);
 
 // What the desktop hears of how the run ended: a program that did not end with status 0

@@ -3,7 +3,8 @@
 # here, with the tests' notification service on it. A program that fails is told, critically,
 # its command line escaped for a server that shows body markup; Escape stops waiting for one
 # that runs on, which is told too. With no notification service, and with no session bus at
-# all, a failed run is told in a message box of the main window.
+# all, a failed run is told in a message box of the main window; so is an editor that cannot
+# show the result file.
 # Usage: notification_test.sh LANVIK-BINARY FAKE-NOTIFICATIONS-BINARY
 set -euo pipefail
 source "$(dirname "$0")/../support/needs.sh"
@@ -76,6 +77,20 @@ grep -qF "urgency=1(y) " "$work/service.log" || fail "a run that goes on is no f
 kill -0 "$sleeper" || fail "the program was stopped"
 kill "$sleeper"
 sleeper=""
+stop
+
+# An editor that fails at once, as xdg-open does on a desktop without a graphical editor: a
+# message box of the main window says so, and the result file stays.
+printf '#!/bin/sh\necho "x-terminal-emulator: not found" >&2\nexit 1\n' >"$work/no-terminal.sh"
+chmod +x "$work/no-terminal.sh"
+{
+  printf '[COMMON]\n00="/bin/echo"\nEDITOR="%s"\n' "$work/no-terminal.sh"
+  printf '[/bin/echo]\nDOS="0"\nSTDOUT="1"\nSTDERR="0"\nVIEW="1"\nLFN="0"\n00="hello"\n'
+} >"$ini"
+DBUS_SESSION_BUS_ADDRESS=$address start
+xdotool key Return
+within "no message box of the main window for the failed editor" box_of_main_window
+grep -qx hello "$work/LVKTMP.TXT" || fail "the result file is gone"
 stop
 
 # No notification service on the bus (it answers ServiceUnknown): the message box tells it.
