@@ -148,6 +148,8 @@ TEST_P(Notification, ComesAsANotificationOrElseAsAMessageBox) {
     EXPECT_EQ(box->text().toStdString(), (kNotice.summary + u'\n' + kNotice.body).toStdString());
     EXPECT_EQ(box->textFormat(), Qt::PlainText);
     EXPECT_EQ(box->windowTitle(), QStringLiteral("Lanvik"));
+    AnswersHandled();
+    EXPECT_EQ(owner.findChildren<QMessageBox*>().size(), 1) << "told more than once";
     box->close();
   } else {
     AnswersHandled();
