@@ -85,8 +85,9 @@ void UpdateHistory(const RunRequest& request, const RunOutcome& run, const Histo
 
   // Both lists are stored as one: the file never holds one list reordered and not the other.
   // Positions beyond the stored ones stay in the window; their keys keep what they held.
-  settings::StoreLists(s, {{lists.storedExecutables, settings::kCommon.toString(), executables},
-                           {lists.storedOptions, exec, options}});
+  (void)settings::StoreLists(s,
+                             {{lists.storedExecutables, settings::kCommon.toString(), executables},
+                              {lists.storedOptions, exec, options}});
 }
 
 }  // namespace lanvik::launch

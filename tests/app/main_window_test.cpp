@@ -376,13 +376,21 @@ TEST_F(MainWindowTest, ARunShowsItsOutputAndMovesItsExecutableAndOptionToTheTop)
   EXPECT_EQ(again.cboOption->List(1), u"old");
 }
 
-TEST_F(MainWindowTest, AFailedSettingsWriteIsReportedOncePerSession) {
+// The same failure is told once while nothing is stored, with why; the quit says what is lost.
+TEST_F(MainWindowTest, AFailedSettingsWriteIsToldOnceWithWhyAndAgainAtQuit) {
   settingsFile = Path("no-such-folder/LANVIK.INI");  // the file cannot be created there
   MainWindow& w = Start();
-  const QString message = QStringLiteral("設定ファイルに書き込めません: ") + settingsFile;
+  const QString message = QStringLiteral("設定ファイルに書き込めません: ") + settingsFile +
+                          QStringLiteral(
+                              "\nフォルダーが見つかりません\n変更は覚えておき、次に"
+                              "書き込めたときに保存します");
   EXPECT_EQ(ui.messages, std::vector{message}) << "six writes failed at the first start";
   w.cmdQuit->click();
-  EXPECT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(
+      ui.messages,
+      (std::vector{message, QStringLiteral("保存できなかった変更があります。終了すると"
+                                           "失われます: ") +
+                                settingsFile + QStringLiteral("\nフォルダーが見つかりません")}));
 }
 
 TEST_F(MainWindowTest, ARefusedWriteIsNoFailure) {

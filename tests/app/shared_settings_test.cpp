@@ -186,15 +186,20 @@ TEST_F(SharedSettings, AStoredEntryNamedLikeCommonIsSkipped) {
 class OddSettingsFile : public SharedSettings,
                         public ::testing::WithParamInterface<void (*)(const QString&)> {};
 
-// A FIFO (or a folder) in the settings file's place: the window comes up at once, and the
-// once-a-session message says the file cannot be written.
-TEST_P(OddSettingsFile, DoesNotBlockAndIsReportedOnce) {
+// A FIFO (or a folder) in the settings file's place: the window comes up at once, a message
+// says the file cannot be written, and the quit that cannot store the geometry says so.
+TEST_P(OddSettingsFile, DoesNotBlockAndIsReported) {
   GetParam()(IniPath());
   MainWindow& w = Start();
   EXPECT_TRUE(w.isVisible());
-  EXPECT_EQ(ui.messages, std::vector{QStringLiteral("設定ファイルに書き込めません: ") + IniPath()});
+  const QString why = QStringLiteral("\n今のファイルを読み込めないので、上書きしません");
+  EXPECT_EQ(ui.messages,
+            std::vector{QStringLiteral("設定ファイルに書き込めません: ") + IniPath() + why});
   w.cmdQuit->click();
-  EXPECT_EQ(ui.messages.size(), 1u);
+  ASSERT_EQ(ui.messages.size(), 2u);
+  EXPECT_EQ(
+      ui.messages[1],
+      QStringLiteral("保存できなかった変更があります。終了すると失われます: ") + IniPath() + why);
 }
 
 INSTANTIATE_TEST_SUITE_P(
