@@ -42,9 +42,13 @@ struct WriteOutcome {
   friend bool operator==(const WriteOutcome& a, ProfileWrite b) { return a.result == b; }
 };
 
+inline void PrintTo(const WriteFailure& f, std::ostream* os) {
+  *os << "{step " << static_cast<int>(f.step) << ", errno " << f.error << '}';
+}
 inline void PrintTo(const WriteOutcome& o, std::ostream* os) {
-  *os << "{result " << static_cast<int>(o.result) << ", step " << static_cast<int>(o.failure.step)
-      << ", errno " << o.failure.error << '}';
+  *os << "{result " << static_cast<int>(o.result) << ", ";
+  PrintTo(o.failure, os);
+  *os << '}';
 }
 
 }  // namespace lanvik::platform
