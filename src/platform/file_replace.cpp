@@ -98,8 +98,15 @@ struct LockWait {
   int wanting = 0;             // FolderLocks waiting for it now: the first one takes its lock
 };
 
-std::mutex waitsMutex;
-QHash<QByteArray, std::shared_ptr<LockWait>> waits;  // folder -> its wait, under waitsMutex
+// The waits going on, by folder. Never destroyed: a wait's thread may outlive main().
+struct LockWaits {
+  std::mutex mutex;
+  QHash<QByteArray, std::shared_ptr<LockWait>> byFolder;  // under mutex
+};
+LockWaits& Waits() {
+  static LockWaits* waits = new LockWaits;
+  return *waits;
+}
 
 void AwaitLock(const std::shared_ptr<LockWait>& wait, const QByteArray& folder, int fd) {
   int r;
@@ -118,9 +125,9 @@ void AwaitLock(const std::shared_ptr<LockWait>& wait, const QByteArray& folder, 
     }
     wait->done.notify_all();
   }
-  std::lock_guard lock(waitsMutex);
-  const auto it = waits.constFind(folder);
-  if (it != waits.constEnd() && *it == wait) waits.erase(it);
+  std::lock_guard lock(Waits().mutex);
+  const auto it = Waits().byFolder.constFind(folder);
+  if (it != Waits().byFolder.constEnd() && *it == wait) Waits().byFolder.erase(it);
 }
 
 }  // namespace
@@ -133,8 +140,8 @@ WriteFailure FolderLock::Wait() {
   for (;;) {
     std::shared_ptr<LockWait> wait;
     {
-      std::lock_guard lock(waitsMutex);
-      std::shared_ptr<LockWait>& slot = waits[folder_];
+      std::lock_guard lock(Waits().mutex);
+      std::shared_ptr<LockWait>& slot = Waits().byFolder[folder_];
       if (slot) {
         std::lock_guard ended(slot->mutex);
         if (slot->locked) slot.reset();  // it has ended: its thread is about to forget it
@@ -144,14 +151,14 @@ WriteFailure FolderLock::Wait() {
         fresh->fd = ::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0);
         if (fresh->fd < 0) {
           const int error = errno;
-          waits.remove(folder_);
+          Waits().byFolder.remove(folder_);
           return {WriteStep::Lock, error};
         }
         try {
           std::thread(AwaitLock, fresh, folder_, fresh->fd).detach();
         } catch (const std::system_error& e) {
           ::close(fresh->fd);
-          waits.remove(folder_);
+          Waits().byFolder.remove(folder_);
           return {WriteStep::Lock, e.code().value()};
         }
         slot = std::move(fresh);

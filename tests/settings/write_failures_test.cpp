@@ -148,8 +148,8 @@ const ListCase kLists[] = {
        l.insert(2, QString::fromUtf16(u"p\0q", 3));
      },
      u"00=a|01=b"},
-    {"AKeyPastTheStoredPositionsGoesWhenTheListEndsBefore", "[COMMON]\nTOP=0\n00=\"a\"\n99=\"z\"\n", true,
-     [](QStringList&) {}, u"00=a|01=z"},
+    {"AKeyPastTheStoredPositionsGoesWhenTheListEndsBefore", "[COMMON]\nTOP=0\n00=\"a\"\n99=\"z\"\n",
+     true, [](QStringList&) {}, u"00=a|01=z"},
     {"AnOptionHistoryWithGapsAndALineBreak", "[E]\nDOS=\"0\"\n00=\"-a\"\n03=\"-b\"\n20=\"-c\"\n",
      false, [](QStringList& l) { l.prepend(QStringLiteral("one\r\ntwo")); }, u"00=-a|01=-b|02=-c"},
 };
