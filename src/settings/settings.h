@@ -74,8 +74,6 @@ class WriteFailures {
   [[nodiscard]] bool Unsaved() const { return !writes_.empty() || !made_.empty(); }
   // The pending writes, as they are to be stored now.
   [[nodiscard]] std::vector<platform::KeyWrite> Pending(const platform::StoredValues& now) const;
-  // The last failure, told or not; nothing once a write was stored.
-  [[nodiscard]] const std::optional<platform::WriteFailure>& last() const { return last_; }
 
   // Tells the user, as the program ends, that writes are still pending and will be lost.
   void TellUnsavedAtEnd(const QString& path);
