@@ -6,6 +6,8 @@
 #include "support/files.h"
 #include "support/recording_ui.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -83,6 +85,28 @@ TEST_F(Failures, AWriteThatFailedIsKeptAndStoredWithTheNextOne) {
   ASSERT_TRUE(holder.holding());
   EXPECT_EQ(settings.WriteQuoted(u"E", u"VIEW", u"1"), ProfileWrite::Failed);
   EXPECT_EQ(ui.messages.size(), 2u) << "a failure after a stored write is told again";
+}
+
+// A failure of another kind is told although nothing was stored since the last one; when the
+// file can be written again, everything pending is stored.
+TEST_F(Failures, AFailureOfAnotherKindIsToldToo) {
+  WriteBytes(path, "[E]\n");
+  {
+    test::LockHolder holder(dir.path());
+    ASSERT_TRUE(holder.holding());
+    EXPECT_EQ(settings.WriteQuoted(u"E", u"DOS", u"1"), ProfileWrite::Failed);
+  }
+  ASSERT_TRUE(QFile::remove(path));
+  ASSERT_TRUE(QDir().mkdir(path));  // a folder in the file's place: it cannot be read
+  const WriteOutcome outcome = settings.WriteQuoted(u"E", u"VIEW", u"1");
+  EXPECT_EQ(outcome.failure, (WriteFailure{WriteStep::Read, 0}));
+  ASSERT_EQ(ui.messages.size(), 2u);
+  EXPECT_EQ(ui.messages[1],
+            kCannotWrite + path +
+                QStringLiteral("\n今のファイルを読み込めないので、上書きしません\n") + kKept);
+  ASSERT_TRUE(QDir().rmdir(path));
+  EXPECT_EQ(settings.WriteQuoted(u"E", u"STDOUT", u"1"), ProfileWrite::Written);
+  EXPECT_EQ(ReadBytes(path), "[E]\nDOS=\"1\"\nVIEW=\"1\"\nSTDOUT=\"1\"\n");
 }
 
 // The program's end says what is still unsaved, with why.
