@@ -81,8 +81,43 @@ inline const QString kOptionSettings =
 inline const QString kNoDisplay = QStringLiteral(
     "lanvik: ディスプレイに接続できません（DISPLAY か WAYLAND_DISPLAY を確かめてください）");
 
-// The first failed write of the settings file in a session: the file's path follows.
+// A failed write of the settings file: the file's path follows, then on a line of its own why.
 inline const QString kCannotWriteSettings = QStringLiteral("設定ファイルに書き込めません: ");
+
+// Why a write of the settings file failed, and what becomes of the change.
+inline const QString kKeptForTheNextWrite =
+    QStringLiteral("変更は覚えておき、次に書き込めたときに保存します");
+inline const QString kUnsavedAtEnd =
+    QStringLiteral("保存できなかった変更があります。終了すると失われます: ");
+inline const QString kWhyLocked =
+    QStringLiteral("ほかのプログラムが設定ファイルを使っていて、1 秒待っても空きませんでした");
+inline const QString kWhyUnreadable =
+    QStringLiteral("今のファイルを読み込めないので、上書きしません");
+inline const QString kWhyEncoding =
+    QStringLiteral("ファイルの文字コードでは表せない文字があります（その値は保存されません）");
+inline const QString kWhyNoPermission = QStringLiteral("書き込む権限がありません");
+inline const QString kWhyReadOnly = QStringLiteral("読み取り専用のディスクです");
+inline const QString kWhyDiskFull = QStringLiteral("ディスクの空きがありません");
+inline const QString kWhyQuota = QStringLiteral("ディスクの使用量の上限を超えています");
+inline const QString kWhyIoError = QStringLiteral("ディスクの読み書きに失敗しました");
+inline const QString kWhyNoFolder = QStringLiteral("フォルダーが見つかりません");
+inline const QString kWhyLinkLoop = QStringLiteral("リンクをたどれません");
+inline const QString kWhyTooManyFiles = QStringLiteral("開いているファイルが多すぎます");
+// Any other failure: the step, then the error number.
+inline const QString kWhyStepFailed = QStringLiteral("%1に失敗しました（エラー番号 %2）");
+inline const QString kStepPath = QStringLiteral("ファイルの場所の確認");
+inline const QString kStepLock = QStringLiteral("ファイルのロック");
+inline const QString kStepPermission = QStringLiteral("書き込む権限の確認");
+inline const QString kStepCreate = QStringLiteral("新しいファイルの作成");
+inline const QString kStepWrite = QStringLiteral("新しいファイルへの書き込み");
+inline const QString kStepOwner = QStringLiteral("所有者とアクセス権の設定");
+inline const QString kStepFlush = QStringLiteral("ディスクへの書き出し");
+inline const QString kStepRename = QStringLiteral("ファイルの置き換え");
+// A text with a line break or a NUL, which one line of the settings file cannot hold.
+inline const QString kLineBreakInExecutable =
+    QStringLiteral("改行を含む名前は実行ファイル名に使えません");
+inline const QString kLineBreakInOption = QStringLiteral("オプションに改行は使えません");
+inline const QString kLineBreakInSetting = QStringLiteral("改行を含む値は設定できません");
 
 // Messages of a run: the path comes first.
 inline const QString kCannotCreate = QStringLiteral("を作成できませんでした");

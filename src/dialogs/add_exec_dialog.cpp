@@ -114,6 +114,11 @@ void AddExecDialog::cmdYes_Click() {
     services_.ui.ShowMessage(texts::kCommonIsNoExecutable);
     return;
   }
+  // A name is a section's and a list entry's: one line of the settings file must hold it.
+  if (!settings::FitsOnALine(text)) {
+    services_.ui.ShowMessage(texts::kLineBreakInExecutable);
+    return;
+  }
   services_.executables.InsertItem(text, 0);
   services_.executables.SetListIndex(0);  // loads the executable, creating its section if new
   // Stored at once, so that an added executable survives a quit before any run.

@@ -161,9 +161,11 @@ void UpdateHistory(const RunRequest& request, const RunOutcome& run, const Histo
   options.SetListIndex(0);
 
   // Both lists are stored as one: the file never holds one list reordered and not the other.
-  // Positions beyond the stored ones stay in the window; their keys keep what they held.
-  settings::StoreLists(s, {{lists.storedExecutables, settings::kCommon.toString(), executables},
-                           {lists.storedOptions, exec, options}});
+  // Positions beyond the stored ones stay in the window; a key past the stored positions keeps
+  // what it held while the list fills them all (StoredList::Merge).
+  (void)settings::StoreLists(s,
+                             {{lists.storedExecutables, settings::kCommon.toString(), executables},
+                              {lists.storedOptions, exec, options}});
 }
 
 }  // namespace lanvik::launch

@@ -3,6 +3,7 @@
 // Replacing a file whole and safely: writers take turns on its folder, and a new file, flushed to
 // the disk, takes the old one's place in one rename.
 #include "platform/fd.h"
+#include "platform/write_outcome.h"
 
 #include <QByteArray>
 
@@ -17,11 +18,13 @@ namespace lanvik::platform {
 class FolderLock {
  public:
   explicit FolderLock(const QByteArray& folder);
-  // Whether the lock is had; a lock not had within a second is given up.
-  [[nodiscard]] bool Take();
+  // Takes the lock: nothing failed when it is had. A lock not had within a second is given up
+  // (WriteStep::Lock, EWOULDBLOCK).
+  [[nodiscard]] WriteFailure Take();
 
  private:
-  bool Wait();
+  [[nodiscard]] WriteFailure Wait();
+  QByteArray folder_;
   Fd fd_;
 };
 
@@ -33,7 +36,9 @@ void RemoveStaleTemporaries(const QByteArray& file);
 // file. The new file keeps the old one's permissions, owner and group: a write that cannot give
 // it them fails rather than hand the file to whoever ran Lanvik.
 // `watch`, when given, gets the new file's watch for others' writes (WatchForWrites()).
-[[nodiscard]] bool ReplaceFile(const QByteArray& name, const QByteArray& bytes,
-                               const struct stat* old, struct stat& replaced, int* watch = nullptr);
+// Nothing failed when the file was replaced; else the step that failed and its errno.
+[[nodiscard]] WriteFailure ReplaceFile(const QByteArray& name, const QByteArray& bytes,
+                                       const struct stat* old, struct stat& replaced,
+                                       int* watch = nullptr);
 
 }  // namespace lanvik::platform

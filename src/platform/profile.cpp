@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -68,8 +69,7 @@ int GetPrivateProfileString(QStringView section, QStringView key, QStringView de
 
 int WritePrivateProfileString(QStringView section, QStringView key, QStringView value,
                               const QString& path) {
-  const ProfileWrite result = WriteProfileString(section, key, value, path);
-  return result == ProfileWrite::Written || result == ProfileWrite::Unchanged ? 1 : 0;
+  return WriteProfileString(section, key, value, path).stored() ? 1 : 0;
 }
 
 namespace {
@@ -77,42 +77,53 @@ namespace {
 // One read-modify-write of the file under its lock: the file as it is now goes to edit(),
 // and what comes back replaces it in one rename.
 template <typename Edit>
-ProfileWrite Modify(const QString& path, Edit edit) {
+WriteOutcome Modify(const QString& path, Edit edit) {
+  const auto failed = [](WriteStep step, int error) {
+    return WriteOutcome{ProfileWrite::Failed, {step, error}};
+  };
+  errno = 0;
   const std::optional<QByteArray> file = FollowLinks(EncodePath(path));
-  if (!file) return ProfileWrite::Failed;
+  if (!file) return failed(WriteStep::Path, errno);
   FolderLock lock(FolderOf(*file));
-  if (!lock.Take()) return ProfileWrite::Failed;
+  if (const WriteFailure locked = lock.Take(); locked.failed())
+    return {ProfileWrite::Failed, locked};
 
   Loaded current = Load(path);
   if (current.exists && !current.text)
-    return ProfileWrite::Failed;  // a file that cannot be read is never overwritten
+    return failed(WriteStep::Read, 0);  // a file that cannot be read is never overwritten
   // A file that this user may not open for writing is not replaced either, although its folder
   // would let a new file take its place: its protection is the owner's word.
   if (current.exists && ::faccessat(AT_FDCWD, file->constData(), W_OK, AT_EACCESS) != 0)
-    return ProfileWrite::Failed;
+    return failed(WriteStep::Permission, errno);
   if (!current.exists) current.text = std::make_shared<const IniText>();
 
   IniEdit change = edit(*current.text);
-  if (!change.after) return change.outcome;
+  // An edit fails only on a text the file's encoding cannot hold.
+  const WriteFailure edited = change.outcome == ProfileWrite::Failed
+                                  ? WriteFailure{WriteStep::Encoding, EILSEQ}
+                                  : WriteFailure{};
+  if (!change.after) return {change.outcome, edited};
   RemoveStaleTemporaries(*file);
   struct stat replaced {};
   int watch = -1;
-  if (!ReplaceFile(*file, change.after->bytes(), current.exists ? &current.status : nullptr,
-                   replaced, &watch))
-    return ProfileWrite::Failed;
+  if (const WriteFailure replacing =
+          ReplaceFile(*file, change.after->bytes(), current.exists ? &current.status : nullptr,
+                      replaced, &watch);
+      replacing.failed())
+    return {ProfileWrite::Failed, replacing};
   RememberWritten(path, replaced, std::move(change.after), watch);
   // Several writes of which one could not be held store the others, and fail all the same.
-  return change.outcome;
+  return {change.outcome, edited};
 }
 
 }  // namespace
 
-ProfileWrite WriteProfileString(QStringView section, QStringView key, QStringView value,
+WriteOutcome WriteProfileString(QStringView section, QStringView key, QStringView value,
                                 const QString& path) {
   // Refused text never reaches the file, nor even the lock.
-  if (IniText::Refuses(section, key, value)) return ProfileWrite::Refused;
+  if (IniText::Refuses(section, key, value)) return {ProfileWrite::Refused, {}};
   if (AlreadyHeld({{section.toString(), key.toString(), value.toString()}}, path))
-    return ProfileWrite::Unchanged;
+    return {ProfileWrite::Unchanged, {}};
   return Modify(path, [&](const IniText& text) { return text.Write(section, key, value); });
 }
 
@@ -131,16 +142,16 @@ std::optional<QString> StoredValues::Read(QStringView section, QStringView key) 
   return StripQuotes(*stored).toString();
 }
 
-ProfileWrite WriteProfileStrings(const std::vector<KeyWrite>& writes, const QString& path) {
+WriteOutcome WriteProfileStrings(const std::vector<KeyWrite>& writes, const QString& path) {
   // Refused text never reaches the file, nor even the lock.
   if (std::all_of(writes.begin(), writes.end(),
                   [](const KeyWrite& w) { return IniText::Refuses(w.section, w.key, w.value); }))
-    return ProfileWrite::Refused;
-  if (AlreadyHeld(writes, path)) return ProfileWrite::Unchanged;
+    return {ProfileWrite::Refused, {}};
+  if (AlreadyHeld(writes, path)) return {ProfileWrite::Unchanged, {}};
   return WriteProfileStringsFrom([&](const StoredValues&) { return writes; }, path);
 }
 
-ProfileWrite WriteProfileStringsFrom(const WritesFrom& make, const QString& path) {
+WriteOutcome WriteProfileStringsFrom(const WritesFrom& make, const QString& path) {
   const auto refused = [](const std::vector<KeyWrite>& writes) {
     return std::all_of(writes.begin(), writes.end(), [](const KeyWrite& w) {
       return IniText::Refuses(w.section, w.key, w.value);
@@ -152,11 +163,11 @@ ProfileWrite WriteProfileStringsFrom(const WritesFrom& make, const QString& path
   std::vector<KeyWrite> made;
   if (seen) {
     made = make(StoredValues(*seen));
-    if (refused(made)) return ProfileWrite::Refused;
+    if (refused(made)) return {ProfileWrite::Refused, {}};
     if (std::all_of(made.begin(), made.end(), [&](const KeyWrite& w) {
           return IniText::Refuses(w.section, w.key, w.value) || seen->Holds(w);
         }))
-      return ProfileWrite::Unchanged;
+      return {ProfileWrite::Unchanged, {}};
   }
   return Modify(path, [&](const IniText& text) {
     // The same file under the lock gives the same writes.

@@ -340,6 +340,10 @@ const RefusalCase kRefusals[] = {
     {"ErrorIsTheSettingsFileByAnotherName", "%D/o", "%D/../%N/LANVIK.INI", "ed",
      "設定ファイルは出力ファイルにできません"},
     {"OutputIsLanvikItself", "%P", "%D/e", "ed", "Lanvik 本体は出力ファイルにできません"},
+    // A line break pasted into a field: one line of the settings file cannot hold it.
+    {"LineBreakInTheOutputFile", "/tmp/o\n/tmp/x", "/tmp/e", "ed", "改行を含む値は設定できません"},
+    {"CrLfInTheErrorFile", "/tmp/o", "/tmp/e\r\nx", "ed", "改行を含む値は設定できません"},
+    {"CarriageReturnInTheEditor", "/tmp/o", "/tmp/e", "ed\r-x", "改行を含む値は設定できません"},
 };
 
 class SettingsRefusal : public Dialogs, public ::testing::WithParamInterface<RefusalCase> {};
