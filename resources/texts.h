@@ -122,6 +122,10 @@ inline const QString kLineBreakInSetting = QStringLiteral("改行を含む値は
 // Messages of a run: the path comes first.
 inline const QString kCannotCreate = QStringLiteral("を作成できませんでした");
 inline const QString kHandleError = QStringLiteral("のエラーです");
+// A command line that cannot be split into words: the command line and ": " come first.
+inline const QString kQuoteLeftOpen = QStringLiteral("引用符 %1 が閉じていません");
+inline const QString kBackslashAtEnd = QStringLiteral("最後の \\ のあとに文字がありません");
+
 // How a run ended, in a desktop notification: the program's name, then the status or signal
 // (its number and name, kSignal) and the seconds it ran.
 inline const QString kEndedWithStatus = QStringLiteral("%1: 終了コード %2（%3 秒）");

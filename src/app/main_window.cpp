@@ -439,7 +439,8 @@ void MainWindow::cmdOption_Click() {
   dlgOption.InitDir = settings_.Read(exec, key::kOptDir, platform::kRootFolder);
   // A cancelled pick changes nothing: its answer would be the previous pick's once more.
   if (!dlgOption.ShowOpen()) return;
-  const text::PickedFiles picked = text::OptionTextOfPick(dlgOption.FileName, lfn);
+  const text::PickedFiles picked =
+      text::OptionTextOfPick(dlgOption.FileName, dlgOption.pickedPaths, lfn);
   settings_.WriteQuoted(exec, key::kOptDir, picked.folder);
   cboOption->setText(cboOption->text() + picked.append);
   cboOption->setToolTip(cboOption->text());

@@ -101,8 +101,8 @@ void AddExecDialog::cmdSelExe_Click() {
   dlg.Filter = texts::kExecFilter;
   // A cancelled pick changes nothing: the answer it leaves is the previous pick's.
   if (!dlg.ShowOpen()) return;
-  const QString answer = dlg.FileName;
-  if (!answer.isEmpty()) txtExec->setText(txtExec->text() + (lfn ? u'"' + answer + u'"' : answer));
+  const QString picked = text::ExecTextOfPick(dlg.FileName, dlg.pickedPaths, lfn);
+  if (!picked.isEmpty()) txtExec->setText(txtExec->text() + picked);
   dlg.InitDir = text::GetCommandDir(txtExec->text());
 }
 

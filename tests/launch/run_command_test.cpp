@@ -335,6 +335,91 @@ TEST_F(Run, ALongOptionTextReachesTheProgramWhole) {
   EXPECT_EQ(ReadBytes(Path(QStringLiteral("LVKTMP.TXT"))).trimmed(), "100000");
 }
 
+// The words of a direct run as the program receives them, one per line: the option text is
+// split as a shell splits words, expanding nothing, and text in double quotes keeps the meaning
+// it had when earlier versions stored it.
+struct WordsCase {
+  const char* name;
+  const char* option;  // "%D" stands for the test's folder
+  const char* words;   // what the program prints of "$@", a line each
+};
+
+LANVIK_CASE_PRINTS_ITS_NAME(WordsCase)
+
+const WordsCase kWords[] = {
+    {"SingleQuotedPathWithBlanks", "'%D/my files/a.c' -o a", "%D/my files/a.c\n-o\na\n"},
+    {"DoubleQuotedPathWithBlanks", "\"%D/my files/a.c\"", "%D/my files/a.c\n"},
+    {"BackslashKeepsABlank", "my\\ file.txt", "my file.txt\n"},
+    {"BackslashKeepsAQuote", "it\\'s \\\"x\\\"", "it's\n\"x\"\n"},
+    {"QuotesInsideTheOtherQuotes", "'say \"hi\"' \"it's\"", "say \"hi\"\nit's\n"},
+    {"QuotedPiecesMakeOneWord", "-DA='x y'\"z\"", "-DA=x yz\n"},
+    {"NothingIsExpanded", "$HOME ~ * `id` \"$PATH\" a|b;c", "$HOME\n~\n*\n`id`\n$PATH\na|b;c\n"},
+    {"HashStartsNoComment", "#include a.c", "#include\na.c\n"},
+    {"EarlierWindowsFolderInDoubleQuotes", "\"C:\\TOOLS\\\" -x", "C:\\TOOLS\\\n-x\n"},
+    {"EarlierNetworkPathInDoubleQuotes", "\"\\\\server\\share\\a b.txt\"",
+     "\\\\server\\share\\a b.txt\n"},
+};
+
+class ProgramWords : public Run, public ::testing::WithParamInterface<WordsCase> {};
+
+TEST_P(ProgramWords, ReachTheProgramOneByOne) {
+  const WordsCase& c = GetParam();
+  const auto filled = [&](const char* s) {
+    return QString::fromUtf8(s).replace(QStringLiteral("%D"), dir.path());
+  };
+  RunRequest request = Request(Script("words.sh", "printf '%s\\n' \"$@\"\n"), Set, Unset);
+  request.optionText = filled(c.option);
+  ASSERT_TRUE(Go(request).launched) << (ui.messages.empty() ? "" : ui.messages[0].toStdString());
+  EXPECT_EQ(QString::fromUtf8(ReadBytes(Path(QStringLiteral("LVKTMP.TXT")))), filled(c.words));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ProgramWords, ::testing::ValuesIn(kWords),
+                         lanvik::test::CaseName{});
+
+// The program's own path is split the same way: a single-quoted one with blanks runs.
+TEST_F(Run, AProgramInSingleQuotesRuns) {
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("my tools")));
+  const QString script = test::WriteScript(Path(QStringLiteral("my tools")),
+                                           QStringLiteral("words.sh"), "printf '%s\\n' \"$@\"\n");
+  RunRequest request = Request(u'\'' + script + u'\'', Set, Unset);
+  request.optionText = QStringLiteral("'a b'");
+  ASSERT_TRUE(Go(request).launched) << (ui.messages.empty() ? "" : ui.messages[0].toStdString());
+  EXPECT_EQ(ReadBytes(Path(QStringLiteral("LVKTMP.TXT"))), "a b\n");
+}
+
+// A text that cannot be split says so in the user's terms and runs nothing.
+struct UnsplitCase {
+  const char* name;
+  const char* option;
+  const char* message;  // after the command line and ": "
+};
+
+LANVIK_CASE_PRINTS_ITS_NAME(UnsplitCase)
+
+const UnsplitCase kUnsplit[] = {
+    {"DoubleQuoteLeftOpen", "\"a b", "引用符 \" が閉じていません"},
+    {"SingleQuoteLeftOpen", "don't", "引用符 ' が閉じていません"},
+    {"BackslashAtTheEnd", "a\\", "最後の \\ のあとに文字がありません"},
+};
+
+class UnsplitLine : public Run, public ::testing::WithParamInterface<UnsplitCase> {};
+
+TEST_P(UnsplitLine, IsToldAndRunsNothing) {
+  const UnsplitCase& c = GetParam();
+  const QString script = Script("ran.sh", "touch \"$0.ran\"\n");
+  RunRequest request = Request(script, Unset, Unset);
+  request.optionText = QString::fromUtf8(c.option);
+  const RunOutcome r = Go(request);
+  EXPECT_FALSE(r.launched);
+  EXPECT_EQ(ui.messages, std::vector{script + u' ' + request.optionText + QStringLiteral(": ") +
+                                     QString::fromUtf8(c.message)});
+  EXPECT_EQ(ui.pointers, (std::vector{MousePointer::Hourglass, MousePointer::Default}));
+  EXPECT_FALSE(QFile::exists(script + QStringLiteral(".ran")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UnsplitLine, ::testing::ValuesIn(kUnsplit),
+                         lanvik::test::CaseName{});
+
 // How a run ended reaches the desktop as a notification, with the program's name and how long
 // it ran (the run's clock is set to say so), critical for a failure; a run that succeeds quickly
 // posts nothing.
