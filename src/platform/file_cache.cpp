@@ -53,7 +53,7 @@ constexpr std::chrono::seconds kCoarseTick{2};
 
 struct CacheEntry {
   Signature signature;
-  bool settled = false;  // the file's modification time was well before it was read
+  bool settled = false;  // the file was last changed (and its times set) well before it was read
   std::shared_ptr<const IniText> text;
   int watch = -1;  // a file this process wrote, watched for writes of others since
 };
@@ -145,10 +145,17 @@ std::chrono::nanoseconds Since(const timespec& from, const timespec& to) {
          std::chrono::nanoseconds(to.tv_nsec - from.tv_nsec);
 }
 
-bool SettledAt(const Signature& signature, const timespec& readAt) {
-  const bool fine = signature.mtime.tv_nsec % 1000000 != 0;
-  return Since(signature.mtime, readAt) >
+bool OlderThanATick(const timespec& time, const timespec& readAt) {
+  const bool fine = time.tv_nsec % 1000000 != 0;
+  return Since(time, readAt) >
          (fine ? std::chrono::nanoseconds(kFineTick) : std::chrono::nanoseconds(kCoarseTick));
+}
+
+// Another program may set the modification time back after an edit (an editor that keeps it,
+// a sync tool), so an old modification time alone proves nothing; the status time, which no
+// program can set, tells when the file was last changed.
+bool SettledAt(const Signature& signature, const timespec& readAt) {
+  return OlderThanATick(signature.mtime, readAt) && OlderThanATick(signature.ctime, readAt);
 }
 
 timespec Now() {
