@@ -1,7 +1,9 @@
 // Settings files on a file system whose times have whole seconds (ext4 with small inodes, as
 // older installations and some USB sticks have), edited by another program that sets the
 // modification time back. As root the test makes such a file system in an image and mounts it;
-// elsewhere it runs the same edits in the temporary folder, whose times are finer.
+// elsewhere it runs the same edits in the temporary folder, whose times are finer. And files
+// younger than a tick of their times, read again.
+#include "platform/file_cache.h"
 #include "platform/profile.h"
 #include "support/files.h"
 
@@ -17,6 +19,9 @@
 
 #include <ctime>
 #include <iostream>
+#include <latch>
+#include <thread>
+#include <vector>
 
 namespace lanvik::platform {
 namespace {
@@ -120,6 +125,47 @@ TEST_F(OneSecondTimes, TwoEditsInOneSecondThatSetTheTimeBackAreBothSeen) {
     return;
   }
   FAIL() << "no two edits fell within one second of the file's times";
+}
+
+// A file younger than a tick of its times is read again at every access; unchanged, it keeps
+// the text already parsed, and changed (the same size), it is parsed anew.
+TEST(YoungFile, ReadAgainKeepsItsTextUntilItsBytesChange) {
+  QTemporaryDir dir;
+  const QString ini = dir.filePath(QStringLiteral("LANVIK.INI"));
+  test::WriteBytes(ini, "[S]\nK=aaaa\n");
+  const std::shared_ptr<const IniText> first = Load(ini).text;
+  ASSERT_TRUE(first);
+  EXPECT_EQ(Load(ini).text, first);
+  test::WriteBytes(ini, "[S]\nK=bbbb\n");
+  const std::shared_ptr<const IniText> edited = Load(ini).text;
+  ASSERT_TRUE(edited);
+  EXPECT_NE(edited, first);
+  EXPECT_EQ(edited->Value(u"S", u"K"), QStringLiteral("bbbb"));
+}
+
+// Reads of one file at once (the read-ahead at start-up and the window's first read) read it
+// once: they all get the one text.
+TEST(YoungFile, ReadsAtOnceReadItOnce) {
+  QTemporaryDir dir;
+  const QString ini = dir.filePath(QStringLiteral("LANVIK.INI"));
+  QByteArray bytes = "[COMMON]\nTOP=0\n";
+  while (bytes.size() < (16 << 20)) bytes += "[S" + QByteArray::number(bytes.size()) + "]\nK=v\n";
+  test::WriteBytes(ini, bytes);
+  constexpr int kReaders = 8;
+  std::vector<std::shared_ptr<const IniText>> texts(kReaders);
+  std::latch start(kReaders);
+  std::vector<std::thread> readers;
+  for (int i = 0; i < kReaders; ++i) {
+    readers.emplace_back([&, i] {
+      start.arrive_and_wait();
+      texts[static_cast<size_t>(i)] = Load(ini).text;
+    });
+  }
+  for (std::thread& t : readers) t.join();
+  for (const auto& text : texts) {
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text, texts[0]);
+  }
 }
 
 }  // namespace
