@@ -118,6 +118,8 @@ class IniText {
   [[nodiscard]] std::shared_ptr<const IniText> Edited(QByteArray bytes,
                                                       const std::vector<Splice>& splices) const;
   [[nodiscard]] bool TakeOver(IniText& after, const std::vector<Splice>& splices) const;
+  // Whether the file after a write of this one reads every line it kept as this one reads it.
+  [[nodiscard]] bool KeepsItsReading(const IniText& after) const;
   // The first section of the name, or -1.
   [[nodiscard]] int FindSection(QStringView section) const;
   void FindHeaders(const QByteArray* wanted) const;

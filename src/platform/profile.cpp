@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -59,8 +60,14 @@ int GetPrivateProfileString(QStringView section, QStringView key, QStringView de
                             QString& buffer, int size, const QString& path) {
   buffer.clear();
   if (size <= 0) return 0;
-  const std::shared_ptr<const IniText> text = Load(path).text;
-  std::optional<QString> stored = text ? text->Value(section, key) : std::nullopt;
+  std::optional<QString> stored;
+  try {
+    const std::shared_ptr<const IniText> text = Load(path).text;
+    if (text) stored = text->Value(section, key);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out looking through the file: the key reads as missing.
+    stored.reset();
+  }
   const QStringView value = stored ? StripQuotes(*stored) : StripQuotes(TrimDefault(defaultValue));
   int count = 0;
   buffer = FirstChars(value, size - 1, count).toString();
@@ -73,6 +80,17 @@ int WritePrivateProfileString(QStringView section, QStringView key, QStringView 
 }
 
 namespace {
+
+// A write for which memory ran out fails, and the file stays as it was: the new bytes are
+// made whole before anything replaces it.
+template <typename Write>
+WriteOutcome FailedWithoutMemory(Write write) {
+  try {
+    return write();
+  } catch (const std::bad_alloc&) {
+    return {ProfileWrite::Failed, {WriteStep::Write, ENOMEM}};
+  }
+}
 
 // One read-modify-write of the file under its lock: the file as it is now goes to edit(),
 // and what comes back replaces it in one rename.
@@ -122,9 +140,11 @@ WriteOutcome WriteProfileString(QStringView section, QStringView key, QStringVie
                                 const QString& path) {
   // Refused text never reaches the file, nor even the lock.
   if (IniText::Refuses(section, key, value)) return {ProfileWrite::Refused, {}};
-  if (AlreadyHeld({{section.toString(), key.toString(), value.toString()}}, path))
-    return {ProfileWrite::Unchanged, {}};
-  return Modify(path, [&](const IniText& text) { return text.Write(section, key, value); });
+  return FailedWithoutMemory([&]() -> WriteOutcome {
+    if (AlreadyHeld({{section.toString(), key.toString(), value.toString()}}, path))
+      return {ProfileWrite::Unchanged, {}};
+    return Modify(path, [&](const IniText& text) { return text.Write(section, key, value); });
+  });
 }
 
 void ReadProfileAhead(const QString& path) {
@@ -147,11 +167,23 @@ WriteOutcome WriteProfileStrings(const std::vector<KeyWrite>& writes, const QStr
   if (std::all_of(writes.begin(), writes.end(),
                   [](const KeyWrite& w) { return IniText::Refuses(w.section, w.key, w.value); }))
     return {ProfileWrite::Refused, {}};
-  if (AlreadyHeld(writes, path)) return {ProfileWrite::Unchanged, {}};
-  return WriteProfileStringsFrom([&](const StoredValues&) { return writes; }, path);
+  return FailedWithoutMemory([&]() -> WriteOutcome {
+    if (AlreadyHeld(writes, path)) return {ProfileWrite::Unchanged, {}};
+    return WriteProfileStringsFrom([&](const StoredValues&) { return writes; }, path);
+  });
 }
 
+namespace {
+WriteOutcome WriteFrom(const WritesFrom& make, const QString& path);
+}  // namespace
+
 WriteOutcome WriteProfileStringsFrom(const WritesFrom& make, const QString& path) {
+  return FailedWithoutMemory([&] { return WriteFrom(make, path); });
+}
+
+namespace {
+
+WriteOutcome WriteFrom(const WritesFrom& make, const QString& path) {
   const auto refused = [](const std::vector<KeyWrite>& writes) {
     return std::all_of(writes.begin(), writes.end(), [](const KeyWrite& w) {
       return IniText::Refuses(w.section, w.key, w.value);
@@ -176,5 +208,7 @@ WriteOutcome WriteProfileStringsFrom(const WritesFrom& make, const QString& path
     return refused(writes) ? IniEdit{ProfileWrite::Refused, {}} : text.WriteAll(writes);
   });
 }
+
+}  // namespace
 
 }  // namespace lanvik::platform
