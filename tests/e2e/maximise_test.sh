@@ -80,6 +80,10 @@ within "Weston did not start" test -S "$XDG_RUNTIME_DIR/$socket"
 output_window() { xwininfo -root -children | awk '/"Weston Compositor/ {print $1; exit}'; }
 output_shown() { [ -n "$(output_window)" ]; }
 within "no Weston output window: $(tail -5 "$work/weston.log")" output_shown
+# Weston follows the pointer from the moment it enters its window: the pointer, where the server
+# started it (inside), is taken out of the window and brought back in.
+xdotool mousemove 1200 790
+sleep 0.2
 panel=34  # Weston's panel, and a row below it
 park() { xdotool mousemove 700 3; }  # the pointer on the panel, out of the way
 # Qt's title bar takes a click once the pointer has come onto it.
@@ -154,12 +158,9 @@ maximise_dialog() {  # OPEN NAME FIELD-LEFT FIELD-TOP
   xdotool key Escape
   sleep 0.5
 }
-# The entry dialog by its access key, the settings dialog by its button (設定, 105 pixels left of
-# the maximised window's right edge, in the row of 実行).
-add() {
-  xdotool windowfocus "$(output_window)"  # the keys go to Weston's window
-  xdotool key alt+a
-}
+# Each dialog by its button in the maximised window: 追加 and 設定, 105 pixels left of its right
+# edge, in the rows of 修正 and 実行.
+add() { press "$((x + w - 105))" "$((panel + y + 42))"; }
 settings() { press "$((x + w - 105))" "$((panel + y + 172))"; }
 maximise_dialog add "entry dialog" 4 32
 sleep 0.5
