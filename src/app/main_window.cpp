@@ -143,7 +143,7 @@ void MainWindow::Load() {
   globals_.IniPath = places.iniPath;
   resultDir_ = places.resultDir;
   settings_ = settings::Settings(globals_.IniPath, &writeFailures_);
-  setFixedHeight(TwipsToPixels(kClientHeight));
+  platform::FixHeight(this, TwipsToPixels(kClientHeight));
   setWindowTitle(texts::kCaptionPrefix + VersionText(services_.host.ProgramVersion()));
 
   QString outPath, errPath, editor;
@@ -246,10 +246,23 @@ void MainWindow::moveEvent(QMoveEvent* event) {
   KeepOuterWidthWhenTheFrameChanges();
 }
 
+// Back from maximised or full screen, the window may get its size before its state says so: its
+// rules are applied once more.
+void MainWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange) {
+    KeepOuterWidthWhenTheFrameChanges();
+    Form_Resize();
+  }
+}
+
 // The window manager adds its frame only after the window is shown: the width set before that
 // was meant for the outer frame, so the inside gives up what the frame takes. Otherwise the
 // window would grow by a frame at every start.
 void MainWindow::KeepOuterWidthWhenTheFrameChanges() {
+  // A maximised or full-screen window takes the size it is given; its frame is looked at again
+  // when it is back in its normal state.
+  if (platform::SizedByTheDesktop(this)) return;
   const int extent = frameGeometry().width() - width();
   if (extent == frameExtent_) return;
   const int grown = extent - frameExtent_;
@@ -259,19 +272,24 @@ void MainWindow::KeepOuterWidthWhenTheFrameChanges() {
   resize(std::max(1, width() - grown), height());
 }
 
+// A maximised or full-screen window (a window manager or compositor may insist on either) keeps
+// its controls laid out by the width it is given, with the rest of its height blank; only its
+// normal state has its height and least width put back.
 void MainWindow::Form_Resize() {
-  if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) return;
+  if (isMinimized()) return;
   if (resizing_) return;  // the adjustments below resize the window once more
   const QScopedValueRollback guard(resizing_, true);
 
-  // Compared in pixels: twips do not survive the round trip through pixels exactly.
-  const int frameWidth = frameGeometry().width() - width();
-  const int heightPx = TwipsToPixels(kClientHeight);
-  if (minimumHeight() != heightPx || maximumHeight() != heightPx) setFixedHeight(heightPx);
-  if (height() != heightPx) resize(width(), heightPx);
-  const int minWidthPx = TwipsToPixels(kMinWidth) - frameWidth;
-  if (minimumWidth() != minWidthPx) setMinimumWidth(minWidthPx);
-  if (width() < minWidthPx) platform::SetFrameWidth(this, kMinWidth);
+  if (!platform::SizedByTheDesktop(this)) {
+    // Compared in pixels: twips do not survive the round trip through pixels exactly.
+    const int frameWidth = frameGeometry().width() - width();
+    const int heightPx = TwipsToPixels(kClientHeight);
+    platform::FixHeight(this, heightPx);
+    if (height() != heightPx) resize(width(), heightPx);
+    const int minWidthPx = TwipsToPixels(kMinWidth) - frameWidth;
+    if (minimumWidth() != minWidthPx) setMinimumWidth(minWidthPx);
+    if (width() < minWidthPx) platform::SetFrameWidth(this, kMinWidth);
+  }
 
   const int w = platform::FrameTwips(this).width();
   for (QPushButton* b : {cmdModify, cmdOption, cmdQuit})

@@ -6,6 +6,8 @@
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSignalBlocker>
 
 #include <cmath>
@@ -28,6 +30,13 @@ class ForgetKey : public QObject {
       if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::ShiftModifier) {
         const int index = combo_->view()->currentIndex().row();
         if (index >= 0) forget_(index);
+        // The open list is laid out again for the entries left, or closed when none is.
+        if (combo_->view()->isVisible()) {
+          if (combo_->count() > 0)
+            combo_->showPopup();
+          else
+            combo_->hidePopup();
+        }
         return true;
       }
     }
@@ -41,6 +50,22 @@ class ForgetKey : public QObject {
 
 void HearForgetKey(QComboBox* combo, std::function<void(int)> forget) {
   combo->view()->installEventFilter(new ForgetKey(combo, std::move(forget)));
+}
+
+// Qt opens the list as wide as the field: long entries that differ only far along (paths in the
+// same deep folder) would read the same. The list gets the width of its longest entry, bounded
+// by the screen; what is wider still is cut in the middle.
+void FitOpenList(QComboBox* combo) {
+  QAbstractItemView* view = combo->view();
+  view->setTextElideMode(Qt::ElideMiddle);
+  int widest =
+      view->sizeHintForColumn(0) + 2 * view->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+  if (combo->count() > combo->maxVisibleItems())
+    widest += view->verticalScrollBar()->sizeHint().width();
+  constexpr int kScreenMargin = 8;  // the list's own frame, inside the screen
+  const QScreen* screen = combo->screen();
+  const int room = screen ? screen->availableGeometry().width() - kScreenMargin : widest;
+  view->setMinimumWidth(std::min(widest, room));
 }
 
 }  // namespace
@@ -76,6 +101,11 @@ DropDownList::DropDownList(QWidget* parent) : QComboBox(parent) {
   setEditable(false);
   connect(this, &QComboBox::activated, this, &DropDownList::Click);
   HearForgetKey(this, [this](int index) { emit Forget(index); });
+}
+
+void DropDownList::showPopup() {
+  FitOpenList(this);
+  QComboBox::showPopup();
 }
 
 QString DropDownList::text() const {
@@ -126,6 +156,11 @@ EditCombo::EditCombo(QWidget* parent) : QComboBox(parent) {
   // cut a pasted text without a word. A text too long to pass gets the launch's own message.
   lineEdit()->setMaxLength(std::numeric_limits<int>::max());
   connect(this, &QComboBox::editTextChanged, this, &EditCombo::Change);
+}
+
+void EditCombo::showPopup() {
+  FitOpenList(this);
+  QComboBox::showPopup();
 }
 
 void EditCombo::setText(const QString& text) {

@@ -27,6 +27,10 @@ class CheckBox : public QCheckBox {
   void nextCheckState() override;
 };
 
+// The open list of both combos is as wide as its longest entry, up to the screen's width;
+// entries wider than that are cut in the middle, where long paths differ least. Shift+Delete in
+// it makes it shrink with the entry it took away.
+
 // A drop-down list (choice only). Its text is its selected entry. Its click event fires when
 // its selected position is set, by the user or by the system, and never when entries are
 // inserted or removed; inserting or removing never selects another entry.
@@ -45,6 +49,7 @@ class DropDownList : public QComboBox, public ListControl {
   [[nodiscard]] QString List(int index) const override { return itemText(index); }
   [[nodiscard]] int ListIndex() const { return currentIndex(); }
   void SetListIndex(int index) override;
+  void showPopup() override;
 
  signals:
   void Click();
@@ -72,6 +77,7 @@ class EditCombo : public QComboBox, public ListControl {
   [[nodiscard]] int ListCount() const override { return count(); }
   [[nodiscard]] QString List(int index) const override { return itemText(index); }
   void SetListIndex(int index) override;
+  void showPopup() override;
 
  signals:
   void Change();

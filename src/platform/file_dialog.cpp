@@ -4,8 +4,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSortFilterProxyModel>
+#include <QTreeView>
 
 #include <algorithm>
 
@@ -104,10 +107,43 @@ void SetUpDialog(QFileDialog& dialog, const FileDialogRequest& request) {
     dialog.selectFile(request.fileName);
 }
 
+// Qt's dialog opens at a size that cuts its Size and Date columns ("512…tes"), and its columns
+// keep their widths whatever they list: they are fitted each time a folder has been listed.
+void ShowColumnsWhole(QFileDialog& dialog, bool grow) {
+  auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));  // named so since Qt 4
+  auto* model = dialog.findChild<QFileSystemModel*>();
+  if (!view || !model) return;
+  const auto fit = [&dialog, view, grow] {
+    QHeaderView* header = view->header();
+    const QAbstractItemView* items = view;  // QTreeView hides the measure of a column
+    int total = 0;
+    for (int column = 0; column < header->count(); ++column) {
+      if (header->isSectionHidden(column)) continue;
+      const int wanted =
+          std::max(items->sizeHintForColumn(column), header->sectionSizeHint(column));
+      if (header->sectionSize(column) < wanted) header->resizeSection(column, wanted);
+      total += header->sectionSize(column);
+    }
+    const int missing = total - view->viewport()->width();
+    if (!grow || missing <= 0) return;
+    const QScreen* screen = dialog.screen();
+    const int room = screen ? screen->availableGeometry().width() : dialog.width() + missing;
+    dialog.resize(std::min(dialog.width() + missing, room), dialog.height());
+  };
+  // After the view has taken the listed rows in.
+  QObject::connect(model, &QFileSystemModel::directoryLoaded, view,
+                   [view, fit] { QMetaObject::invokeMethod(view, fit, Qt::QueuedConnection); });
+}
+
 std::optional<QStringList> QtFileDialogs::Show(const FileDialogRequest& request) {
   QFileDialog dialog(owner_);
   SetUpDialog(dialog, request);
-  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  // The size the user gave a dialog before wins over the one its columns would want.
+  ShowColumnsWhole(dialog, !size_.isValid());
+  if (size_.isValid()) dialog.resize(size_);
+  const int answer = dialog.exec();
+  size_ = dialog.size();
+  if (answer != QDialog::Accepted) return std::nullopt;
   return dialog.selectedFiles();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -62,6 +63,7 @@ class QtFileDialogs : public FileDialogs {
 
  private:
   QWidget* owner_;
+  QSize size_;  // the size the user last gave a dialog: kept for the session
 };
 
 // The file dialog control: its properties keep their values between showings.
@@ -92,5 +94,9 @@ class CommonDialog {
 
 // Sets up a Qt file dialog for a request (Qt's own dialog, whose view can be filtered).
 void SetUpDialog(QFileDialog& dialog, const FileDialogRequest& request);
+
+// Once the dialog has listed a folder, widens every column of the listing to its contents and
+// caption; with `grow`, the dialog grows (up to the screen) until they are all in sight.
+void ShowColumnsWhole(QFileDialog& dialog, bool grow);
 
 }  // namespace lanvik::platform

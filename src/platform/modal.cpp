@@ -12,8 +12,8 @@ void QtModalRunner::Run(QDialog& dialog) {
 
 void SetFixedFrameSize(QWidget* window, int widthTwips, int heightTwips) {
   const QRect frame = window->frameGeometry();
-  window->setFixedSize(TwipsToPixels(widthTwips) - (frame.width() - window->width()),
-                       TwipsToPixels(heightTwips) - (frame.height() - window->height()));
+  FixSize(window, {TwipsToPixels(widthTwips) - (frame.width() - window->width()),
+                   TwipsToPixels(heightTwips) - (frame.height() - window->height())});
 }
 
 }  // namespace lanvik::platform

@@ -25,4 +25,15 @@ void SetFrameLeft(QWidget* window, int twips);
 void SetFrameWidth(QWidget* window, int twips);
 void SetFrameHeight(QWidget* window, int twips);
 
+// Keeps a window at a fixed height, or a fixed size, in pixels of its inside. Where the window
+// system lets a window refuse another size (X11's size hints), it refuses. A Wayland compositor's
+// maximised or full-screen size must be taken whole, or the compositor ends the connection: there
+// the fixed size is only the least, and the window goes back to it in its normal state.
+void FixHeight(QWidget* window, int height);
+void FixSize(QWidget* window, QSize size);
+
+// Whether the desktop gives the window its size now (maximised or full screen): the controls
+// then follow the width they get, and the rest of the height stays blank.
+[[nodiscard]] bool SizedByTheDesktop(const QWidget* window);
+
 }  // namespace lanvik::platform

@@ -1,7 +1,9 @@
 // The events of the window engine's controls, as the handlers rely on them.
 #include "platform/controls.h"
 
+#include <QAbstractItemView>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -90,6 +92,69 @@ TEST(EditComboEvents, TypingIsNeitherCompletedNorStored) {
   QTest::keyClick(combo.lineEdit(), Qt::Key_Return);
   EXPECT_EQ(combo.text(), u"-v");
   EXPECT_EQ(combo.ListCount(), 1);
+}
+
+// The open list of a combo as wide as the field, with entries that differ only in their middle.
+// (Not run under the headless Weston: Qt's Wayland popups reach for a keyboard its seat lacks.)
+struct PopupCase {
+  const char* name;
+  int repeat;       // how many times the middle part is repeated
+  bool fitsScreen;  // the entries fit on the screen whole
+};
+
+class OpenListWidth : public ::testing::TestWithParam<PopupCase> {};
+
+TEST_P(OpenListWidth, IsAsWideAsItsLongestEntryUpToTheScreen) {
+  const PopupCase c = GetParam();
+  const QString middle = QStringLiteral("/long folder name").repeated(c.repeat);
+  const QStringList entries{QStringLiteral("/tmp") + middle + QStringLiteral("/a file.txt"),
+                            QStringLiteral("/tmp") + middle + QStringLiteral("/b file.txt")};
+  EditCombo combo(nullptr);
+  combo.resize(250, combo.sizeHint().height());
+  combo.AppendItems(entries);
+  combo.show();
+  combo.showPopup();
+  QAbstractItemView* view = combo.view();
+  ASSERT_TRUE(view->isVisible());
+  const int screen = combo.screen()->availableGeometry().width();
+  EXPECT_LE(view->window()->width(), screen);
+  const int room = view->viewport()->width();
+  for (int row = 0; row < entries.size(); ++row) {
+    const int wanted = view->sizeHintForIndex(view->model()->index(row, 0)).width();
+    if (c.fitsScreen)
+      EXPECT_GE(room, wanted) << "entry " << row << " is cut: " << room << " < " << wanted;
+  }
+  if (!c.fitsScreen) {
+    EXPECT_EQ(view->textElideMode(), Qt::ElideMiddle) << "both entries would end the same way";
+    EXPECT_GE(view->window()->width(), screen * 9 / 10);
+  }
+  combo.hidePopup();
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, OpenListWidth,
+                         ::testing::Values(PopupCase{"WiderThanTheField", 2, true},
+                                           PopupCase{"WiderThanTheScreen", 60, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Shift+Delete in the open list takes the entry away, and the list shrinks with it: no empty row
+// is left at its end.
+TEST(OpenList, ShiftDeleteLeavesNoEmptyRow) {
+  EditCombo combo(nullptr);
+  QObject::connect(&combo, &EditCombo::Forget, &combo, [&](int index) { combo.RemoveItem(index); });
+  combo.AppendItems({QStringLiteral("-a"), QStringLiteral("-b"), QStringLiteral("-c")});
+  combo.show();
+  combo.showPopup();
+  QAbstractItemView* view = combo.view();
+  ASSERT_TRUE(view->isVisible());
+  view->setCurrentIndex(view->model()->index(1, 0));
+  QTest::keyClick(view, Qt::Key_Delete, Qt::ShiftModifier);
+  ASSERT_EQ(combo.ListCount(), 2);
+  ASSERT_TRUE(view->isVisible());
+  const QRect last = view->visualRect(view->model()->index(combo.ListCount() - 1, 0));
+  EXPECT_GE(last.bottom() + last.height() / 2, view->viewport()->height())
+      << "an empty row below the last entry: its bottom is " << last.bottom() << " in "
+      << view->viewport()->height();
+  combo.hidePopup();
 }
 
 }  // namespace

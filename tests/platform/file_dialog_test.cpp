@@ -4,14 +4,18 @@
 #include "support/files.h"
 #include "support/recorded_dialogs.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QSortFilterProxyModel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -201,6 +205,79 @@ TEST_F(RealDialog, SaveWithFlagsZeroAsksNoOverwriteQuestion) {
   QFileDialog dialog;
   SetUpDialog(dialog, r);
   EXPECT_TRUE(dialog.testOption(QFileDialog::DontConfirmOverwrite));
+}
+
+// Works the dialog that QtFileDialogs shows, once it is open, then cancels it.
+void WhileOpen(std::function<void(QFileDialog&)> look) {
+  QTimer::singleShot(0, [look = std::move(look)] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr) << "no file dialog open";
+    look(*dialog);
+    dialog->reject();
+  });
+}
+
+// The columns of the folder's listing, each as wide as the widest of its texts and its caption,
+// and all of them inside the view: "512 bytes" or a date is never cut to "512…tes".
+void ExpectEveryColumnWhole(QFileDialog& dialog, const QString& folder) {
+  auto* model =
+      qobject_cast<QFileSystemModel*>(dialog.proxyModel() ? dialog.proxyModel()->sourceModel()
+                                                          : dialog.findChild<QFileSystemModel*>());
+  ASSERT_NE(model, nullptr);
+  const QModelIndex listed = model->index(folder);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount(listed) == 7; }, 5000));
+  auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) > 0; }, 5000));
+  QHeaderView* header = view->header();
+  const QAbstractItemView* items = view;  // QTreeView hides the measure of a column
+  const auto wanted = [&](int column) {
+    return std::max(items->sizeHintForColumn(column), header->sectionSizeHint(column));
+  };
+  const auto whole = [&] {
+    int total = 0;
+    for (int column = 0; column < header->count(); ++column) {
+      if (header->isSectionHidden(column)) continue;
+      if (header->sectionSize(column) < wanted(column)) return false;
+      total += header->sectionSize(column);
+    }
+    return total <= view->viewport()->width();
+  };
+  if (QTest::qWaitFor(whole, 5000)) return;
+  int total = 0;
+  for (int column = 0; column < header->count(); ++column) {
+    if (header->isSectionHidden(column)) continue;
+    EXPECT_GE(header->sectionSize(column), wanted(column))
+        << "column " << column << " ("
+        << header->model()->headerData(column, Qt::Horizontal).toString().toStdString()
+        << ") is cut";
+    total += header->sectionSize(column);
+  }
+  EXPECT_LE(total, view->viewport()->width()) << "the last columns are out of sight";
+}
+
+// Qt's dialog shown modally, as the program shows it. (Not run under the headless Weston: the
+// focused name field reaches for a keyboard its seat lacks.)
+class ShownDialog : public RealDialog {};
+
+TEST_F(ShownDialog, OpensShowingEveryColumnWholeAndKeepsTheUsersSize) {
+  test::WriteBytes(dir.filePath(QStringLiteral("notes.txt")), QByteArray(512, 'x'));
+  QtFileDialogs dialogs;
+  FileDialogRequest r = Request("すべてのファイル(*.*)|*.*");
+  QSize given;
+  WhileOpen([&](QFileDialog& dialog) {
+    ExpectEveryColumnWhole(dialog, dir.path());
+    given = dialog.size() + QSize(137, 61);
+    dialog.resize(given);  // as the user makes it larger
+  });
+  EXPECT_FALSE(dialogs.Show(r));
+  WhileOpen([&](QFileDialog& dialog) {
+    EXPECT_EQ(dialog.size(), given) << "the size the user gave it is kept for the session";
+    ExpectEveryColumnWhole(dialog, dir.path());
+  });
+  r.kind = FileDialogRequest::Kind::Save;
+  EXPECT_FALSE(dialogs.Show(r));
 }
 
 struct PresetCase {
