@@ -6,9 +6,36 @@
 
 namespace lanvik::text {
 
+namespace {
+
+// The first word of a command text as the run splits it. A text still being typed may hold a
+// quote left open or end in a backslash: the word is read as if the quote closed at the end and
+// the backslash were not there.
+QString FirstWord(QStringView text) {
+  QString line = text.toString();
+  platform::CommandWords split = platform::ShellWords(line);
+  if (split.fault == platform::SplitFault::QuoteLeftOpen) {
+    line += split.openQuote;
+    split = platform::ShellWords(line);
+  } else if (split.fault == platform::SplitFault::BackslashAtEnd) {
+    line.chop(1);
+    split = platform::ShellWords(line);
+  }
+  return split.words.value(0);
+}
+
+}  // namespace
+
 QString GetCommandDir(QStringView text, QChar separator, QStringView fallback) {
   QStringView s = text;
-  if (!s.startsWith(u'"')) {
+  QString program;  // the word s views, when it is the split's
+  if (separator != u'\\' && (text.contains(u'\'') || text.contains(u'\\'))) {
+    // Single quotes and backslashes mean what they mean to the run: the program is the first
+    // word of its split, whatever blanks and folders its quoting holds. (Where the backslash
+    // separates folders it escapes nothing, and the text is read as below.)
+    program = FirstWord(text);
+    s = program;
+  } else if (!s.startsWith(u'"')) {
     // Only the first token names the program: its arguments may hold separators of their own.
     const qsizetype blank = s.indexOf(u' ');
     if (blank >= 1) s = s.first(blank + 1);

@@ -10,7 +10,8 @@ namespace lanvik::text {
 
 // The folder of the program named at the start of a command text, with its trailing
 // separator: the first token (or the quoted path) is scanned backwards for the separator. A text
-// without one gives the fallback folder.
+// without one gives the fallback folder. A text that holds a single quote or a backslash is read
+// as the run splits it: the token is its first word ('/opt/my tools/cc' -v is in /opt/my tools/).
 [[nodiscard]] QString GetCommandDir(QStringView text, QChar separator = platform::kPathSeparator,
                                     QStringView fallback = platform::kRootFolder);
 

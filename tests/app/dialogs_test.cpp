@@ -207,6 +207,25 @@ TEST_F(Dialogs, BrowsingWithoutLfnQuotesWhatTheSplitWouldBreak) {
   EXPECT_EQ(fileDialogs.requests.at(1).initDir, u"/opt/my tools/");
 }
 
+// A program in single quotes, typed or quoted so by a pick ("$" means something in double
+// quotes), opens the picker in its whole folder.
+TEST_F(Dialogs, ThePickerOpensInTheFolderOfASingleQuotedProgram) {
+  WriteIni("[COMMON]\n00=\"'/opt/my tools/cc' -v\"\n");
+  MainWindow& w = Start();
+  fileDialogs.answers = {Files({"/opt/cost $5/cc"}), std::nullopt};
+  Then<AddExecDialog>([&](AddExecDialog& d) {
+    d.txtExec->clear();
+    d.cmdSelExe->click();
+    EXPECT_EQ(d.txtExec->text(), u"'/opt/cost $5/cc'");
+    d.cmdSelExe->click();
+    d.cmdNo->click();
+  });
+  w.cmdExec->click();
+  ASSERT_EQ(fileDialogs.requests.size(), 2u);
+  EXPECT_EQ(fileDialogs.requests[0].initDir, u"/opt/my tools/") << "handed over by the selection";
+  EXPECT_EQ(fileDialogs.requests[1].initDir, u"/opt/cost $5/");
+}
+
 // A program picked from a folder with blanks in its name, LFN off, runs when added.
 TEST_F(Dialogs, AProgramPickedFromAFolderWithBlanksRuns) {
   ASSERT_TRUE(QDir(dir.path()).mkpath(S("my tools")));
