@@ -45,4 +45,11 @@ struct PickedFiles {
 [[nodiscard]] QString ExecTextOfPick(const QString& answer, const QStringList& paths,
                                      bool longNames);
 
+// The settings dialog's picks. A picked editor is the program of a command line: quoted as the
+// option picker quotes a path the split would break. A result file is a path, not a command
+// line: its folder is the whole folder before its last separator (the fallback folder for a
+// bare name), whatever blanks or quotes the path holds.
+[[nodiscard]] QString EditorTextOfPick(const QString& path);
+[[nodiscard]] QString FolderOfPath(const QString& path);
+
 }  // namespace lanvik::text
