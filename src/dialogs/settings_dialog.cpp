@@ -63,11 +63,11 @@ SettingsDialog::SettingsDialog(Context context, QWidget* parent)
   txtEditor->setText(s.ReadEditor());
 
   connect(CmdTmp, &QPushButton::clicked, this,
-          [this] { BrowseInto(txtTmp, texts::kAllFilesFilter, Browse::Save); });
+          [this] { BrowseInto(txtTmp, texts::kAllFilesFilter, Browse::ResultFile); });
   connect(cmdErr, &QPushButton::clicked, this,
-          [this] { BrowseInto(txtErr, texts::kAllFilesFilter, Browse::Save); });
+          [this] { BrowseInto(txtErr, texts::kAllFilesFilter, Browse::ResultFile); });
   connect(cmdEditor, &QPushButton::clicked, this,
-          [this] { BrowseInto(txtEditor, texts::kEditorFilter, Browse::Open); });
+          [this] { BrowseInto(txtEditor, texts::kEditorFilter, Browse::Editor); });
   connect(cmdYes, &QPushButton::clicked, this, &SettingsDialog::cmdYes_Click);
   connect(cmdNo, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -78,12 +78,13 @@ void SettingsDialog::showEvent(QShowEvent* event) {
 }
 
 void SettingsDialog::BrowseInto(QLineEdit* field, const QString& filter, Browse kind) {
+  const bool editor = kind == Browse::Editor;
   dlgSet.Flags = 0;
-  dlgSet.InitDir = text::GetCommandDir(field->text());
+  dlgSet.InitDir = editor ? text::GetCommandDir(field->text()) : text::FolderOfPath(field->text());
   dlgSet.FileName = field->text();
   dlgSet.Filter = filter;
-  const bool picked = kind == Browse::Save ? dlgSet.ShowSave() : dlgSet.ShowOpen();
-  if (picked) field->setText(dlgSet.FileName);  // a cancel leaves the field as it was
+  if (!(editor ? dlgSet.ShowOpen() : dlgSet.ShowSave())) return;  // the field stays as it was
+  field->setText(editor ? text::EditorTextOfPick(dlgSet.FileName) : dlgSet.FileName);
 }
 
 void SettingsDialog::cmdYes_Click() {

@@ -52,7 +52,8 @@ class SettingsDialog : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
-  enum class Browse { Save, Open };
+  // What a browse button's field holds: a result file's path, or the editor's command line.
+  enum class Browse { ResultFile, Editor };
   void BrowseInto(QLineEdit* field, const QString& filter, Browse kind);
   void cmdYes_Click();
 

@@ -225,6 +225,22 @@ QString ShellQuoted(const QString& text) {
 
 }  // namespace
 
+CommandWords ShellWords(const QString& text) {
+  const TextForGlib forGlib = ForGlib(text);
+  CommandWords command;
+  command.fault = forGlib.fault;
+  command.openQuote = forGlib.openQuote;
+  if (forGlib.fault != SplitFault::None) return command;
+  gint count = 0;
+  gchar** words = nullptr;
+  // The one error left is a text of blanks only, which has no words.
+  if (g_shell_parse_argv(forGlib.bytes.constData(), &count, &words, nullptr)) {
+    for (gint i = 0; i < count; ++i) command.words.append(QString::fromUtf8(words[i]));
+    g_strfreev(words);
+  }
+  return command;
+}
+
 CommandWords SplitCommandLine(const QString& commandLine) {
   static const QRegularExpression shell(
       QStringLiteral(R"(^\s*COMMAND\.COM\s+/C(?:\s+(.*))?$)"),
@@ -235,18 +251,7 @@ CommandWords SplitCommandLine(const QString& commandLine) {
             SplitFault::None,
             {},
             true};
-  const TextForGlib text = ForGlib(commandLine);
-  CommandWords command;
-  command.fault = text.fault;
-  command.openQuote = text.openQuote;
-  if (text.fault != SplitFault::None) return command;
-  gint count = 0;
-  gchar** words = nullptr;
-  // The one error left is a line of blanks only, which has no words.
-  if (g_shell_parse_argv(text.bytes.constData(), &count, &words, nullptr)) {
-    for (gint i = 0; i < count; ++i) command.words.append(QString::fromUtf8(words[i]));
-    g_strfreev(words);
-  }
+  CommandWords command = ShellWords(commandLine);
   // The Windows editor: the desktop's opener for files stands in when no such program exists.
   if (!command.words.isEmpty() &&
       command.words.front().compare(u"NOTEPAD.EXE", Qt::CaseInsensitive) == 0 &&

@@ -6,9 +6,36 @@
 
 namespace lanvik::text {
 
+namespace {
+
+// The first word of a command text as the run splits it. A text still being typed may hold a
+// quote left open or end in a backslash: the word is read as if the quote closed at the end and
+// the backslash were not there.
+QString FirstWord(QStringView text) {
+  QString line = text.toString();
+  platform::CommandWords split = platform::ShellWords(line);
+  if (split.fault == platform::SplitFault::QuoteLeftOpen) {
+    line += split.openQuote;
+    split = platform::ShellWords(line);
+  } else if (split.fault == platform::SplitFault::BackslashAtEnd) {
+    line.chop(1);
+    split = platform::ShellWords(line);
+  }
+  return split.words.value(0);
+}
+
+}  // namespace
+
 QString GetCommandDir(QStringView text, QChar separator, QStringView fallback) {
   QStringView s = text;
-  if (!s.startsWith(u'"')) {
+  QString program;  // the word s views, when it is the split's
+  if (separator != u'\\' && (text.contains(u'\'') || text.contains(u'\\'))) {
+    // Single quotes and backslashes mean what they mean to the run: the program is the first
+    // word of its split, whatever blanks and folders its quoting holds. (Where the backslash
+    // separates folders it escapes nothing, and the text is read as below.)
+    program = FirstWord(text);
+    s = program;
+  } else if (!s.startsWith(u'"')) {
     // Only the first token names the program: its arguments may hold separators of their own.
     const qsizetype blank = s.indexOf(u' ');
     if (blank >= 1) s = s.first(blank + 1);
@@ -22,6 +49,11 @@ QString GetCommandDir(QStringView text, QChar separator, QStringView fallback) {
   const qsizetype last = s.lastIndexOf(separator);
   if (last < 0) return fallback.toString();
   return s.first(last + 1).toString();
+}
+
+QString FolderOfPath(const QString& path) {
+  const qsizetype last = path.lastIndexOf(platform::kPathSeparator);
+  return last < 0 ? platform::kRootFolder.toString() : path.first(last + 1);
 }
 
 SplitResult SplitText(QStringView text, QChar separator, SplitMode mode, short max) {
@@ -53,13 +85,6 @@ namespace {
 using platform::QuotedWord;
 using platform::WordNeedsQuotes;
 
-// The folder of a full path, with its trailing separator; a path without one is in the
-// fallback folder, as GetCommandDir has it.
-QString FolderOf(const QString& path) {
-  const qsizetype last = path.lastIndexOf(platform::kPathSeparator);
-  return last < 0 ? platform::kRootFolder.toString() : path.first(last + 1);
-}
-
 // The answer of a dialog without long names: one file's path, or the folder and each name
 // separated by blanks. Each part the split would break is quoted.
 PickedFiles WithoutLongNames(const QString& answer, const QStringList& paths) {
@@ -67,14 +92,14 @@ PickedFiles WithoutLongNames(const QString& answer, const QStringList& paths) {
   if (paths.size() == 1) {
     parts = paths;
   } else if (paths.size() > 1) {
-    const QString folder = FolderOf(paths.front());
+    const QString folder = FolderOfPath(paths.front());
     parts << (folder.size() > 1 ? folder.chopped(1) : folder);
     for (const QString& path : paths)
       parts << path.sliced(path.lastIndexOf(platform::kPathSeparator) + 1);
   }
   if (std::none_of(parts.begin(), parts.end(), WordNeedsQuotes))
     return {answer, GetCommandDir(answer)};
-  PickedFiles picked{QString(), FolderOf(paths.front())};
+  PickedFiles picked{QString(), FolderOfPath(paths.front())};
   for (const QString& part : parts)
     picked.append += u' ' + (WordNeedsQuotes(part) ? QuotedWord(part) : part);
   picked.append.remove(0, 1);
@@ -91,7 +116,7 @@ PickedFiles OptionTextOfPick(const QString& answer, const QStringList& paths, bo
   if (files.count == 1) {
     // Its folder whole, whatever quotes its path holds.
     picked.append = QuotedWord(answer);
-    picked.folder = FolderOf(answer);
+    picked.folder = FolderOfPath(answer);
   } else {
     picked.folder = files.parts[1];
     if (!picked.folder.endsWith(platform::kPathSeparator))
@@ -106,6 +131,10 @@ PickedFiles OptionTextOfPick(const QString& answer, const QStringList& paths, bo
 QString ExecTextOfPick(const QString& answer, const QStringList& paths, bool longNames) {
   if (answer.isEmpty()) return answer;
   return longNames ? QuotedWord(answer) : WithoutLongNames(answer, paths).append;
+}
+
+QString EditorTextOfPick(const QString& path) {
+  return WordNeedsQuotes(path) ? QuotedWord(path) : path;
 }
 
 }  // namespace lanvik::text

@@ -10,7 +10,8 @@ namespace lanvik::text {
 
 // The folder of the program named at the start of a command text, with its trailing
 // separator: the first token (or the quoted path) is scanned backwards for the separator. A text
-// without one gives the fallback folder.
+// without one gives the fallback folder. A text that holds a single quote or a backslash is read
+// as the run splits it: the token is its first word ('/opt/my tools/cc' -v is in /opt/my tools/).
 [[nodiscard]] QString GetCommandDir(QStringView text, QChar separator = platform::kPathSeparator,
                                     QStringView fallback = platform::kRootFolder);
 
@@ -43,5 +44,12 @@ struct PickedFiles {
 // names, else the answer as it came, quoted as the option picker quotes it.
 [[nodiscard]] QString ExecTextOfPick(const QString& answer, const QStringList& paths,
                                      bool longNames);
+
+// The settings dialog's picks. A picked editor is the program of a command line: quoted as the
+// option picker quotes a path the split would break. A result file is a path, not a command
+// line: its folder is the whole folder before its last separator (the fallback folder for a
+// bare name), whatever blanks or quotes the path holds.
+[[nodiscard]] QString EditorTextOfPick(const QString& path);
+[[nodiscard]] QString FolderOfPath(const QString& path);
 
 }  // namespace lanvik::text

@@ -207,6 +207,25 @@ TEST_F(Dialogs, BrowsingWithoutLfnQuotesWhatTheSplitWouldBreak) {
   EXPECT_EQ(fileDialogs.requests.at(1).initDir, u"/opt/my tools/");
 }
 
+// A program in single quotes, typed or quoted so by a pick ("$" means something in double
+// quotes), opens the picker in its whole folder.
+TEST_F(Dialogs, ThePickerOpensInTheFolderOfASingleQuotedProgram) {
+  WriteIni("[COMMON]\n00=\"'/opt/my tools/cc' -v\"\n");
+  MainWindow& w = Start();
+  fileDialogs.answers = {Files({"/opt/cost $5/cc"}), std::nullopt};
+  Then<AddExecDialog>([&](AddExecDialog& d) {
+    d.txtExec->clear();
+    d.cmdSelExe->click();
+    EXPECT_EQ(d.txtExec->text(), u"'/opt/cost $5/cc'");
+    d.cmdSelExe->click();
+    d.cmdNo->click();
+  });
+  w.cmdExec->click();
+  ASSERT_EQ(fileDialogs.requests.size(), 2u);
+  EXPECT_EQ(fileDialogs.requests[0].initDir, u"/opt/my tools/") << "handed over by the selection";
+  EXPECT_EQ(fileDialogs.requests[1].initDir, u"/opt/cost $5/");
+}
+
 // A program picked from a folder with blanks in its name, LFN off, runs when added.
 TEST_F(Dialogs, AProgramPickedFromAFolderWithBlanksRuns) {
   ASSERT_TRUE(QDir(dir.path()).mkpath(S("my tools")));
@@ -486,6 +505,96 @@ TEST_F(Dialogs, BrowseButtonsOpenInTheFieldsFolderAndCopyTheAnswerBack) {
   EXPECT_EQ(fileDialogs.requests[2].initDir, u"/");
   EXPECT_EQ(fileDialogs.requests[2].filters.at(0).caption, S("実行ファイル(*.exe;*.com)"));
 }
+
+// A result file is a path, not a command line: its browse opens in its whole folder and takes
+// the pick back as it is, blanks and quotes included.
+struct ResultFolderCase {
+  const char* name;
+  const char* path;
+  const char* folder;
+};
+
+LANVIK_CASE_PRINTS_ITS_NAME(ResultFolderCase)
+
+const ResultFolderCase kResultFolders[] = {
+    {"Plain", "/srv/out/o.txt", "/srv/out/"},
+    {"Blank", "/srv/my out/o file.txt", "/srv/my out/"},
+    {"SingleQuote", "/srv/Bob's/o.txt", "/srv/Bob's/"},
+    {"Backslash", "/srv/a\\b/o.txt", "/srv/a\\b/"},
+    {"DoubleQuotes", "/srv/\"x\" y/o.txt", "/srv/\"x\" y/"},
+    {"BareName", "o.txt", "/"},
+};
+
+class ResultBrowse : public Dialogs, public ::testing::WithParamInterface<ResultFolderCase> {};
+
+TEST_P(ResultBrowse, OpensInThePathsFolderAndTakesThePickAsItIs) {
+  const ResultFolderCase& c = GetParam();
+  MainWindow& w = Start();
+  fileDialogs.answers = {Files({c.path}), Files({c.path})};
+  Then<SettingsDialog>([&](SettingsDialog& d) {
+    for (auto [field, button] : {std::pair{d.txtTmp, d.CmdTmp}, {d.txtErr, d.cmdErr}}) {
+      field->setText(S(c.path));
+      button->click();
+      EXPECT_EQ(field->text(), S(c.path));
+    }
+    d.cmdNo->click();
+  });
+  w.cmdSet->click();
+  ASSERT_EQ(fileDialogs.requests.size(), 2u);
+  for (const platform::FileDialogRequest& request : fileDialogs.requests)
+    EXPECT_EQ(request.initDir, S(c.folder));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ResultBrowse, ::testing::ValuesIn(kResultFolders),
+                         lanvik::test::CaseName{});
+
+// An editor picked from a folder whose name the run's split would break is quoted in the field,
+// and the next run's output opens in it.
+struct EditorFolderCase {
+  const char* name;
+  const char* folder;
+  char quote;  // around the picked path in the field
+};
+
+LANVIK_CASE_PRINTS_ITS_NAME(EditorFolderCase)
+
+const EditorFolderCase kEditorFolders[] = {
+    {"Blank", "my editors", '"'},
+    {"DollarAndBlank", "cost $5", '\''},
+    {"SingleQuote", "Bob's", '"'},
+};
+
+class PickedEditor : public Dialogs, public ::testing::WithParamInterface<EditorFolderCase> {};
+
+TEST_P(PickedEditor, IsQuotedAndShowsTheNextRunsOutput) {
+  const EditorFolderCase& c = GetParam();
+  const QString folder = dir.filePath(S(c.folder));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString editor =
+      lanvik::test::WriteScript(folder, S("ed.sh"), "printf '%s\\n' \"$@\" >> \"$0.log\"\n");
+  WriteIni("[COMMON]\n00=\"echo\"\n[echo]\nDOS=\"0\"\nSTDOUT=\"1\"\nVIEW=\"1\"\n");
+  MainWindow& w = Start();
+  fileDialogs.answers = {QStringList{editor}, std::nullopt};
+  Then<SettingsDialog>([&](SettingsDialog& d) {
+    d.cmdEditor->click();
+    const QChar quote = QChar::fromLatin1(c.quote);
+    EXPECT_EQ(d.txtEditor->text(), quote + editor + quote);
+    d.cmdEditor->click();  // opens in the editor's folder, and is cancelled
+    d.cmdYes->click();
+  });
+  w.cmdSet->click();
+  ASSERT_EQ(fileDialogs.requests.size(), 2u);
+  EXPECT_EQ(fileDialogs.requests[1].initDir, folder + u'/');
+  w.cboOption->setText(S("hello"));
+  w.cmdGo->click();
+  EXPECT_EQ(ui.messages, std::vector<QString>{});
+  const QString log = editor + S(".log");
+  for (int i = 0; i < 100 && lanvik::test::ReadBytes(log).isEmpty(); ++i) QTest::qWait(50);
+  EXPECT_EQ(lanvik::test::ReadBytes(log), Path("LVKTMP.TXT").toUtf8() + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PickedEditor, ::testing::ValuesIn(kEditorFolders),
+                         lanvik::test::CaseName{});
 
 TEST_F(Dialogs, TheNextRunWritesIntoTheNewOutputFile) {
   WriteIni("[COMMON]\n00=\"echo\"\n[echo]\nDOS=\"0\"\nSTDOUT=\"1\"\n");

@@ -36,6 +36,24 @@ const DirCase kDirs[] = {
     {"LoneQuote", "\"", '/', "/", "/"},
     {"TwoQuotes", "\"\"", '/', "/", "/"},
     {"RootProgram", "/cc", '/', "/", "/"},
+    // Single quotes and backslashes: the program is the first word as the run splits it.
+    {"SingleQuotedWithBlanks", "'/opt/my tools/cc' -v", '/', "/", "/opt/my tools/"},
+    {"SingleQuotedAlone", "'/opt/my tools/cc'", '/', "/", "/opt/my tools/"},
+    {"EscapedBlank", "/opt/my\\ tools/cc -v /a/b", '/', "/", "/opt/my tools/"},
+    {"QuotedPartOfAWord", "/opt/'my tools'/cc -x /a/b", '/', "/", "/opt/my tools/"},
+    {"QuotesOnlyInTheArguments", "/usr/bin/cc -D'X=/a b/' x.c", '/', "/", "/usr/bin/"},
+    {"SingleQuoteInDoubleQuotes", "\"/opt/it's/cc\" -v", '/', "/", "/opt/it's/"},
+    {"SingleQuotedFolderWithADoubleQuote", "'/opt/say \"hi\"/cc' -v", '/', "/", "/opt/say \"hi\"/"},
+    // Stored by earlier versions: a backslash in double quotes is itself.
+    {"BackslashInDoubleQuotes", "\"/opt/a\\b/cc\" -v /x/y", '/', "/", "/opt/a\\b/"},
+    {"LeadingBlankThenQuotedProgram", " '/opt/x y/cc' /a/b", '/', "/", "/opt/x y/"},
+    {"SingleQuotedBareName", "'cc' -o /x/y", '/', "/", "/"},
+    {"EmptyFirstWord", "'' /x/y", '/', "/", "/"},
+    {"CommandComNamesNoFolder", "COMMAND.COM /C '/x y/z'", '/', "/", "/"},
+    // Being typed: an open quote closes at the end, a last backslash is nothing.
+    {"QuoteLeftOpen", "'/opt/my tools/cc -v", '/', "/", "/opt/my tools/"},
+    {"BackslashAtTheEnd", "/opt/bin/cc\\", '/', "/", "/opt/bin/"},
+    {"WindowsTextHere", "C:\\TOOLS\\CC.EXE -I /inc/", '/', "/", "/"},
 };
 
 class CommandDir : public ::testing::TestWithParam<DirCase> {};
