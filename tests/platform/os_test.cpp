@@ -209,6 +209,37 @@ TEST_F(Processes, UnknownProcessCannotBeOpenedAndItsWaitReturnsAtOnce) {
   EXPECT_EQ(os.WaitForSingleObject(kInvalidHandle, 100000ms), WaitResult::Failed);
 }
 
+// With the last open file taken by the launch, no descriptor is left for the process handle:
+// the wait still lasts until the program ends, and how it ended is still known, so that its
+// result files are not let go while it writes them.
+TEST_F(Processes, WithNoDescriptorLeftTheWaitStillLastsUntilTheProgramEnds) {
+  const QString script =
+      WriteScript(dir.path(), S("late.sh"), "echo early; sleep 0.3; echo late; exit 3\n");
+  const Handle out = os.CreateFile(Path("out.txt"));
+  ASSERT_TRUE(os.SetStdHandle(StdHandle::Output, out));
+  Handle process = kInvalidHandle;
+  pid_t pid = -1;
+  WaitResult waited = WaitResult::Failed;
+  std::optional<ProcessEnd> end;
+  {
+    const test::DescriptorsUsedUp limit(1);  // the program's own /dev/null, then its pidfd
+    const Launched l = os.Launch({script, ShowStyle::Normal});
+    ASSERT_TRUE(l.ok()) << l.error.toStdString();
+    pid = l.processId;
+    process = os.OpenProcess(pid);
+    EXPECT_NE(process, kInvalidHandle);
+    waited = os.WaitForSingleObject(process, 100000ms);
+    end = os.HowItEnded(process);
+  }
+  EXPECT_EQ(waited, WaitResult::Ended);
+  EXPECT_EQ(ReadBytes(Path("out.txt")), "early\nlate\n");
+  EXPECT_EQ(end, (ProcessEnd{false, 3}));
+  EXPECT_TRUE(os.CloseHandle(process));
+  EXPECT_TRUE(os.CloseHandle(out));
+  for (int i = 0; i < 100 && Alive(pid); ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(Alive(pid)) << "left as a zombie";
+}
+
 TEST_F(Processes, FileQueries) {
   test::WriteBytes(Path("a.txt"), "abc");
   EXPECT_EQ(os.DirLookup(Path("a.txt")), u"a.txt");

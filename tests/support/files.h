@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <ostream>
+#include <vector>
 
 namespace lanvik::test {
 
@@ -24,6 +25,20 @@ unsigned OtherUserId();
 // Opens a folder (and its files) to the other user: QTemporaryDir makes folders only its owner
 // may enter.
 void OpenToEveryone(const QString& folder);
+
+// Uses up this process's open files under a real limit (RLIMIT_NOFILE lowered), leaving
+// exactly `free` descriptors to be had, until it goes.
+class DescriptorsUsedUp {
+ public:
+  explicit DescriptorsUsedUp(int free);
+  ~DescriptorsUsedUp();
+  DescriptorsUsedUp(const DescriptorsUsedUp&) = delete;
+  DescriptorsUsedUp& operator=(const DescriptorsUsedUp&) = delete;
+
+ private:
+  std::vector<int> held_;
+  unsigned long long oldLimit_ = 0;
+};
 
 }  // namespace lanvik::test
 
