@@ -4,6 +4,7 @@
 #include "support/files.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -238,6 +239,29 @@ TEST_F(Processes, WithNoDescriptorLeftTheWaitStillLastsUntilTheProgramEnds) {
   EXPECT_TRUE(os.CloseHandle(out));
   for (int i = 0; i < 100 && Alive(pid); ++i) std::this_thread::sleep_for(50ms);
   EXPECT_FALSE(Alive(pid)) << "left as a zombie";
+}
+
+// At the user's process limit the launched program is the last process the user may have:
+// no thread is left for the reaper. The launcher goes on, waits, and reaps it later. Root
+// knows no such limit, so the case runs as a user id of its own, whose processes are only
+// the ones of this case.
+TEST(Reaper, AtTheProcessLimitTheLaunchGoesOnAndReapsLater) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as a user of its own";
+  QTemporaryDir dir;
+  test::OpenToEveryone(dir.path());
+  const QString helper = dir.filePath(S("no_thread_launch"));
+  ASSERT_TRUE(QFile::copy(S(LANVIK_NO_THREAD_LAUNCH), helper));
+  WriteScript(dir.path(), S("ends.sh"), "exit 5\n");
+  QFile::setPermissions(dir.filePath(S("ends.sh")),
+                        QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+  const QString user = QString::number(61000 + ::getpid() % 4000);
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(S("setpriv"),
+          {S("--reuid=") + user, S("--regid=") + user, S("--clear-groups"), helper, dir.path()});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "it was ended: " << p.readAll().toStdString();
+  EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
 }
 
 TEST_F(Processes, FileQueries) {
