@@ -2,6 +2,7 @@
 
 #include "platform/codec.h"
 #include "platform/paths.h"
+#include "platform/session_bus.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -28,8 +29,6 @@
 #include <thread>
 #include <unordered_map>
 #include <vector>
-
-extern char** environ;
 
 namespace lanvik::platform {
 namespace {
@@ -356,7 +355,8 @@ Launched SystemOs::Launch(const LaunchRequest& request) {
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
   pid_t pid = -1;
-  const int error = ::posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
+  const int error =
+      ::posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), ProgramEnvironment());
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) return failed(error);
