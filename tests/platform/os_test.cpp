@@ -1,8 +1,10 @@
 // Files, standard handles and real processes.
 #include "platform/os.h"
+#include "platform/paths.h"
 #include "support/cases.h"
 #include "support/files.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -262,6 +264,32 @@ TEST(Reaper, AtTheProcessLimitTheLaunchGoesOnAndReapsLater) {
   ASSERT_TRUE(p.waitForFinished(60000));
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "it was ended: " << p.readAll().toStdString();
   EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
+}
+
+// Each folder of PATH is read once, the first time PATH names it, by name or through a link;
+// what is not a folder gives nothing.
+TEST(ProgramsOnPath, EachFolderIsReadOnceInTheOrderOfPath) {
+  QTemporaryDir dir;
+  const auto folder = [&](const char* name, std::initializer_list<const char*> programs) {
+    const QString path = dir.filePath(S(name));
+    EXPECT_TRUE(QDir().mkpath(path));
+    for (const char* p : programs) WriteScript(path, S(p), "true\n");
+    return path;
+  };
+  const QString a = folder("a", {"zeta", "alpha"});
+  const QString b = folder("b", {"beta"});
+  test::WriteBytes(b + S("/not-executable"), "text\n");
+  ASSERT_TRUE(QFile::link(a, dir.filePath(S("link-to-a"))));
+  test::WriteBytes(dir.filePath(S("file")), "text\n");
+  const QStringList entries = {
+      a,          dir.filePath(S("missing")), b, a, dir.filePath(S("link-to-a")),
+      a + S("/"), dir.filePath(S("file")),    b};
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", QFile::encodeName(entries.join(u':')));
+  QFuture<QStringList> listing = ListProgramsOnPath();
+  qputenv("PATH", path);
+  listing.waitForFinished();
+  EXPECT_EQ(listing.results(), (QList<QStringList>{{S("alpha"), S("zeta")}, {S("beta")}}));
 }
 
 TEST_F(Processes, FileQueries) {
