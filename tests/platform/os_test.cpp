@@ -224,6 +224,9 @@ TEST_F(Processes, WithNoDescriptorLeftTheWaitStillLastsUntilTheProgramEnds) {
   pid_t pid = -1;
   WaitResult waited = WaitResult::Failed;
   std::optional<ProcessEnd> end;
+  // A run beforehand, as a launcher has made before its descriptors run out. (The
+  // sanitizers' check of a type needs a descriptor the first time it meets it.)
+  EXPECT_EQ(RunAndWait(S("true")), WaitResult::Ended);
   {
     const test::DescriptorsUsedUp limit(1);  // the program's own /dev/null, then its pidfd
     const Launched l = os.Launch({script, ShowStyle::Normal});
