@@ -28,10 +28,12 @@ printf '#!/bin/sh\necho ran\n' >"$work/ends.sh"  # a builtin: the program makes 
 chmod +x "$work/ends.sh"
 ini="$work/LANVIK.INI"
 printf '[COMMON]\n00="%s"\n' "$work/ends.sh" >"$ini"
+mkdir -m 0700 "$work/runtime"  # Qt's runtime folder, left nowhere else
 chown -R "$user:$user" "$work"
 
-setpriv --reuid="$user" --regid="$user" --clear-groups env HOME="$work" QT_QPA_PLATFORM=xcb \
-  DISPLAY="$DISPLAY" "$work/lanvik" >"$work/lanvik.log" 2>&1 &
+setpriv --reuid="$user" --regid="$user" --clear-groups env HOME="$work" \
+  XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb DISPLAY="$DISPLAY" \
+  "$work/lanvik" >"$work/lanvik.log" 2>&1 &
 app=$!
 window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Lanvik ' | head -n 1) ||
   fail "no main window: $(cat "$work/lanvik.log")"
