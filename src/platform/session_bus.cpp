@@ -41,9 +41,41 @@ std::optional<sockaddr_un> LocalSocketOf(const QByteArray& entry) {
   return std::nullopt;
 }
 
-// Qt's bus connection (libdbus) waits for the bus's handshake without any limit, so the first
-// step of the handshake is made here, with one: the NUL byte and the AUTH line a client starts
-// with, to which a bus answers at once, with OK or REJECTED.
+// The bus's Hello call, the first message of a connection, as a D-Bus message in little-endian
+// order: a fixed header, then the header fields (each aligned to 8 bytes) and no body.
+QByteArray HelloCall() {
+  QByteArray m("l\x01\x00\x01", 4);
+  const auto u32 = [&m](quint32 v) {
+    for (int i = 0; i < 4; ++i) m += static_cast<char>((v >> (8 * i)) & 0xff);
+  };
+  u32(0);  // body length
+  u32(1);  // serial
+  u32(0);  // the fields' length, filled in below
+  const auto field = [&](char code, char type, const QByteArray& value) {
+    while (m.size() % 8 != 0) m += '\0';
+    m += code;
+    m += '\x01';
+    m += type;
+    m += '\0';
+    u32(static_cast<quint32>(value.size()));
+    m += value;
+    m += '\0';
+  };
+  field(1, 'o', "/org/freedesktop/DBus");  // path
+  field(6, 's', "org.freedesktop.DBus");   // destination
+  field(2, 's', "org.freedesktop.DBus");   // interface
+  field(3, 's', "Hello");                  // member
+  const quint32 fields = static_cast<quint32>(m.size() - 16);
+  for (int i = 0; i < 4; ++i) m[12 + i] = static_cast<char>((fields >> (8 * i)) & 0xff);
+  while (m.size() % 8 != 0) m += '\0';
+  return m;
+}
+
+// Qt's bus connection (libdbus) waits for the bus's handshake and for the answer to its first
+// call without any limit, so both are made here first, with one: the NUL byte and the AUTH line
+// a client starts with, to which a bus answers at once with OK (or REJECTED), then BEGIN and the
+// Hello call, which the bus answers with the connection's name. A bus that closes the
+// connection or refuses it answers too: Qt's own attempt then fails at once.
 enum class Answer { Given, Silent, Unknown };
 Answer Ask(const sockaddr_un& address, std::chrono::milliseconds patience) {
   const Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
@@ -58,6 +90,9 @@ Answer Ask(const sockaddr_un& address, std::chrono::milliseconds patience) {
       if (n >= 0 || errno != EINTR) return n > 0;
     }
   };
+  const auto say = [&](const QByteArray& words) {
+    return ::send(fd.get(), words.constData(), words.size(), MSG_NOSIGNAL) == words.size();
+  };
   if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     if (errno != EINPROGRESS && errno != EAGAIN) return Answer::Unknown;  // no bus there
     if (!waitFor(POLLOUT)) return Answer::Silent;  // its queue of connections full
@@ -67,9 +102,18 @@ Answer Ask(const sockaddr_un& address, std::chrono::milliseconds patience) {
       return Answer::Unknown;
   }
   const QByteArray uid = QByteArray::number(::getuid()).toHex();
-  const QByteArray hello = QByteArray(1, '\0') + "AUTH EXTERNAL " + uid + "\r\n";
-  if (::send(fd.get(), hello.constData(), hello.size(), MSG_NOSIGNAL) != hello.size())
-    return Answer::Unknown;
+  if (!say(QByteArray(1, '\0') + "AUTH EXTERNAL " + uid + "\r\n")) return Answer::Unknown;
+  QByteArray reply;
+  while (!reply.contains("\r\n")) {
+    if (!waitFor(POLLIN)) return Answer::Silent;
+    char buffer[256];
+    const ssize_t n = ::recv(fd.get(), buffer, sizeof buffer, 0);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return Answer::Given;  // closed: no bus to wait for
+    reply.append(buffer, n);
+  }
+  if (!reply.startsWith("OK ")) return Answer::Given;  // refused
+  if (!say("BEGIN\r\n" + HelloCall())) return Answer::Given;
   return waitFor(POLLIN) ? Answer::Given : Answer::Silent;
 }
 

@@ -22,10 +22,11 @@ namespace {
 using namespace std::chrono_literals;
 
 // A listening socket whose connections are taken by the kernel and never read: a silent bus.
-// One that answers writes the bus's first word as soon as it is asked.
+// One that answers writes its answer to the handshake as soon as it is asked, then reads on
+// without a word until the connection is closed.
 class Listener {
  public:
-  Listener(const QByteArray& name, bool abstract, bool answers) {
+  Listener(const QByteArray& name, bool abstract, const char* answer) {
     fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -33,13 +34,15 @@ class Listener {
     const bool bound = ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
                        ::listen(fd_, 4) == 0;
     EXPECT_TRUE(bound) << std::strerror(errno);
-    if (bound && answers) {
-      answerer_ = std::thread([fd = fd_] {
+    if (bound && answer) {
+      answerer_ = std::thread([fd = fd_, answer] {
         const int c = ::accept(fd, nullptr, nullptr);
         if (c < 0) return;
         char buffer[256];
         (void)!::read(c, buffer, sizeof buffer);
-        (void)!::write(c, "REJECTED EXTERNAL\r\n", 19);
+        (void)!::write(c, answer, std::strlen(answer));
+        while (::read(c, buffer, sizeof buffer) > 0) {
+        }
         ::close(c);
       });
     }
@@ -58,7 +61,7 @@ class Listener {
 struct BusCase {
   const char* name;
   const char* address;  // "%D" stands for the test's folder, "%A" for an abstract name
-  enum { None, Silent, Answering } listener;
+  enum { None, Silent, Refusing, SilentAfterTheHandshake } listener;
   bool abstract;
   bool silent;
 };
@@ -74,8 +77,9 @@ TEST_P(SessionBus, IsSilentOnlyWhenItTakesTheConnectionAndNeverAnswers) {
   const QByteArray name =
       c.abstract ? abstractName : dir.filePath(QStringLiteral("bus")).toLocal8Bit();
   std::optional<Listener> listener;
-  if (c.listener != BusCase::None)
-    listener.emplace(name, c.abstract, c.listener == BusCase::Answering);
+  const char* answers[] = {nullptr, nullptr, "REJECTED EXTERNAL\r\n",
+                           "OK 0123456789abcdef0123456789abcdef\r\n"};
+  if (c.listener != BusCase::None) listener.emplace(name, c.abstract, answers[c.listener]);
   const QByteArray address =
       QByteArray(c.address).replace("%D", dir.path().toLocal8Bit()).replace("%A", abstractName);
   const char* old = std::getenv("DBUS_SESSION_BUS_ADDRESS");
@@ -91,7 +95,8 @@ TEST_P(SessionBus, IsSilentOnlyWhenItTakesTheConnectionAndNeverAnswers) {
 const BusCase kBuses[] = {
     {"SilentSocket", "unix:path=%D/bus", BusCase::Silent, false, true},
     {"SilentAbstractSocket", "unix:abstract=%A", BusCase::Silent, true, true},
-    {"AnsweringSocket", "unix:path=%D/bus", BusCase::Answering, false, false},
+    {"RefusingSocket", "unix:path=%D/bus", BusCase::Refusing, false, false},
+    {"SilentAfterTheHandshake", "unix:path=%D/bus", BusCase::SilentAfterTheHandshake, false, true},
     {"NothingThere", "unix:path=%D/bus", BusCase::None, false, false},
     {"PercentEncodedPath", "unix:path=%D/%62us,guid=1", BusCase::Silent, false, true},
     {"FirstEntryMissingThenSilent", "unix:path=%D/none;unix:path=%D/bus", BusCase::Silent, false,
