@@ -81,6 +81,11 @@ inline const QString kOptionSettings =
 inline const QString kNoDisplay = QStringLiteral(
     "lanvik: ディスプレイに接続できません（DISPLAY か WAYLAND_DISPLAY を確かめてください）");
 
+// A session bus that takes the connection and never answers: Lanvik starts without it.
+inline const QString kSilentBus = QStringLiteral(
+    "lanvik: セッションバスが応答しません。デスクトップ通知と支援技術なしで起動します"
+    "（DBUS_SESSION_BUS_ADDRESS を確かめてください）");
+
 // A failed write of the settings file: the file's path follows, then on a line of its own why.
 inline const QString kCannotWriteSettings = QStringLiteral("設定ファイルに書き込めません: ");
 

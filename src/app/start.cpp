@@ -7,6 +7,7 @@
 #include "platform/modal.h"
 #include "platform/profile.h"
 #include "platform/qt_ui.h"
+#include "platform/session_bus.h"
 #include "settings/globals.h"
 #include "settings/places.h"
 #include "texts.h"
@@ -19,6 +20,7 @@
 #include <QPixmap>
 #include <QTranslator>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
@@ -105,6 +107,14 @@ int Start(int& argc, char** argv, const std::function<void(QWidget& window)>& sh
   const CommandLine line = ParseCommandLine(argc, argv, host.ProgramVersion());
   if (line.exitNow) return *line.exitNow;
 
+  // Qt's connection to the session bus (made as the application starts, for assistive
+  // technologies) has no time limit: a bus that takes it and never answers would keep the
+  // window from appearing at all. Such a bus is found out here first, within a moment.
+  constexpr std::chrono::milliseconds kBusPatience{500};
+  if (platform::SessionBusIsSilent(kBusPatience)) {
+    platform::GoWithoutSessionBus();
+    Print(stderr, texts::kSilentBus + u'\n');
+  }
   QCoreApplication::setApplicationName(QStringLiteral("lanvik"));
   QGuiApplication::setDesktopFileName(QString::fromUtf16(kDesktopFileName));
   previousHandler = qInstallMessageHandler(HoldWhileStarting);

@@ -10,6 +10,7 @@
 
 #include <QCompleter>
 #include <QFileSystemModel>
+#include <QFutureWatcher>
 #include <QStringListModel>
 
 namespace lanvik::dialogs {
@@ -49,15 +50,15 @@ AddExecDialog::AddExecDialog(AddExecState& state, const QString& caption, AddExe
   connect(txtExec, &QLineEdit::textChanged, this, &AddExecDialog::txtExec_Change);
 }
 
-// A word without "/" completes from the programs on PATH (listed once for the dialog), a text
-// with "/" from the file system. The completions are offered in a list: the text is only ever
-// what the user typed or picked.
+// A word without "/" completes from the programs on PATH (listed once for the dialog, off its
+// thread, the names offered as each folder is read), a text with "/" from the file system. The
+// completions are offered in a list: the text is only ever what the user typed or picked.
 void AddExecDialog::CompleteNames() {
   auto* completer = new QCompleter(this);
   completer->setCompletionMode(QCompleter::PopupCompletion);
   completer->setCaseSensitivity(Qt::CaseSensitive);
   // The dialog holds the models: a completer deletes a model of its own when it takes another.
-  auto* programs = new QStringListModel(platform::ProgramsOnPath(), this);
+  auto* programs = new QStringListModel(this);
   auto* files = new QFileSystemModel(this);
   files->setRootPath(QString());
   completer->setModel(programs);
@@ -79,7 +80,25 @@ void AddExecDialog::CompleteNames() {
     completer->setCompletionPrefix(txtExec->text());
     if (txtExec->hasFocus()) completer->complete();
   });
+  // The names of each folder of PATH join the others as it is read.
+  auto* listing = new QFutureWatcher<QStringList>(this);
+  connect(listing, &QFutureWatcher<QStringList>::resultReadyAt, completer,
+          [this, completer, programs, listing](int index) {
+            QStringList names = programs->stringList() + listing->resultAt(index);
+            names.sort();
+            names.removeDuplicates();
+            programs->setStringList(names);
+            if (completer->model() != programs || txtExec->text().isEmpty()) return;
+            completer->setCompletionPrefix(txtExec->text());
+            if (txtExec->hasFocus()) completer->complete();
+          });
+  programsOnPath_ = platform::ListProgramsOnPath();
+  listing->setFuture(programsOnPath_);
   txtExec->setCompleter(completer);
+}
+
+AddExecDialog::~AddExecDialog() {
+  programsOnPath_.cancel();  // a listing still under way stops after its folder
 }
 
 void AddExecDialog::showEvent(QShowEvent* event) {

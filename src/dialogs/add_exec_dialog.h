@@ -5,6 +5,7 @@
 #include "platform/ui.h"
 
 #include <QDialog>
+#include <QFuture>
 #include <QLineEdit>
 #include <QPoint>
 #include <QPushButton>
@@ -39,6 +40,7 @@ class AddExecDialog : public QDialog {
  public:
   AddExecDialog(AddExecState& state, const QString& caption, AddExecServices services,
                 QWidget* parent);
+  ~AddExecDialog() override;
 
   QPushButton* cmdSelExe;
   QLineEdit* txtExec;
@@ -56,6 +58,7 @@ class AddExecDialog : public QDialog {
 
   AddExecState& state_;
   AddExecServices services_;
+  QFuture<QStringList> programsOnPath_;
 };
 
 }  // namespace lanvik::dialogs

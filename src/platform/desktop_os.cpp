@@ -7,9 +7,8 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include <poll.h>
-
 #include <functional>
+#include <optional>
 
 namespace lanvik::platform {
 namespace {
@@ -52,27 +51,33 @@ class InputDropper : public QObject {
   std::function<void()> escape_;
 };
 
-bool HasEnded(Handle process) {
-  pollfd p{process, POLLIN, 0};
-  return ::poll(&p, 1, 0) > 0;
-}
-
 }  // namespace
 
 WaitResult DesktopOs::WaitForSingleObject(Handle process, std::chrono::milliseconds limit) {
-  if (process < 0) return WaitResult::Failed;
+  if (process < 0 && !PidOf(process)) return WaitResult::Failed;
   QCoreApplication* application = QCoreApplication::instance();
   if (!application) return SystemOs::WaitForSingleObject(process, limit);
   if (HasEnded(process)) return WaitResult::Ended;
 
   QEventLoop loop;
   WaitResult result = WaitResult::TimedOut;
-  // A pidfd becomes readable when its process ends.
-  QSocketNotifier ended(process, QSocketNotifier::Read);
-  QObject::connect(&ended, &QSocketNotifier::activated, &loop, [&] {
+  const auto ended = [&] {
     result = WaitResult::Ended;
     loop.quit();
-  });
+  };
+  // A pidfd becomes readable when its process ends. A handle without one is looked at every
+  // few milliseconds.
+  std::optional<QSocketNotifier> notifier;
+  QTimer look;
+  if (PidOf(process)) {
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+      if (HasEnded(process)) ended();
+    });
+    look.start(kPidWaitStep);
+  } else {
+    notifier.emplace(process, QSocketNotifier::Read);
+    QObject::connect(&*notifier, &QSocketNotifier::activated, &loop, ended);
+  }
   QTimer limitPassed;
   limitPassed.setSingleShot(true);
   limitPassed.setTimerType(Qt::PreciseTimer);

@@ -2,6 +2,7 @@
 
 #include "platform/codec.h"
 #include "platform/paths.h"
+#include "platform/session_bus.h"
 #include "texts.h"
 
 #include <QFileInfo>
@@ -30,8 +31,6 @@
 #include <unordered_map>
 #include <vector>
 
-extern char** environ;
-
 namespace lanvik::platform {
 namespace {
 
@@ -58,28 +57,50 @@ int PidfdOpen(pid_t pid) {
 //
 // Programs are not tracked after a run, and the time limit may pass while one still runs: one
 // thread, started at the first launch, sleeps on the pidfds of all of them and reaps each as it
-// ends, so none is left as a zombie. A program without a pidfd gets a thread of its own.
+// ends, so none is left as a zombie. A program without a pidfd gets a thread of its own. Where
+// no thread can be made (the user's process limit is reached), nobody sleeps on the program: it
+// is reaped later, once it has ended, at the next launch or when its handle is closed.
 class Children {
  public:
   void Adopt(pid_t pid) {
     const int pidfd = PidfdOpen(pid);
-    {
-      std::lock_guard lock(mutex_);
-      pidfds_[pid] = pidfd;
-      if (pidfd >= 0 && StartReaper()) {
-        const std::uint64_t one = 1;
-        (void)!::write(wake_, &one, sizeof one);  // it polls the new pidfd from now on
-        return;
+    std::lock_guard lock(mutex_);
+    // A new program has this pid now: how an old one of that pid ended is no longer its.
+    std::erase_if(ended_, [pid](const auto& e) { return e.first == pid; });
+    ReapEndedOrphans();
+    Child& child = children_[pid];
+    child.pidfd = pidfd;
+    if (pidfd >= 0 && StartReaper()) {
+      child.reaper = Reaper::Shared;
+      // Orphans left by an earlier failure with a pidfd are the reaper's from now on.
+      for (auto& [p, c] : children_) {
+        if (c.reaper == Reaper::Nobody && c.pidfd >= 0) c.reaper = Reaper::Shared;
       }
+      const std::uint64_t one = 1;
+      (void)!::write(wake_, &one, sizeof one);  // it polls the new pidfd from now on
+      return;
     }
-    std::thread([this, pid] { Reap(pid); }).detach();
+    try {
+      // The thread blocks on the lock held here until Adopt returns.
+      std::thread([this, pid] { Reap(pid); }).detach();
+      child.reaper = Reaper::Own;
+    } catch (const std::system_error&) {
+      child.reaper = Reaper::Nobody;  // reaped later
+    }
   }
 
   Handle Open(pid_t pid) {
     std::lock_guard lock(mutex_);
-    const auto it = pidfds_.find(pid);
-    if (it == pidfds_.end() || it->second < 0) return kInvalidHandle;
-    return ::fcntl(it->second, F_DUPFD_CLOEXEC, 3);
+    const auto it = children_.find(pid);
+    if (it == children_.end() || it->second.pidfd < 0) return kInvalidHandle;
+    return ::fcntl(it->second.pidfd, F_DUPFD_CLOEXEC, 3);
+  }
+
+  // Whether the pid is a launched program, running, unreaped or among the last few ended.
+  bool Knows(pid_t pid) {
+    std::lock_guard lock(mutex_);
+    return children_.contains(pid) || std::any_of(ended_.begin(), ended_.end(),
+                                                  [pid](const auto& e) { return e.first == pid; });
   }
 
   // How a reaped program ended, while it is among the last few; the newest of a reused pid.
@@ -91,7 +112,19 @@ class Children {
     return it->second;
   }
 
+  // Reaps the programs that nobody sleeps on and that have ended.
+  void ReapLater() {
+    std::lock_guard lock(mutex_);
+    ReapEndedOrphans();
+  }
+
  private:
+  enum class Reaper { Shared, Own, Nobody };
+  struct Child {
+    int pidfd = -1;
+    Reaper reaper = Reaper::Nobody;
+  };
+
   // Under the lock.
   bool StartReaper() {
     if (reaper_) return true;
@@ -114,9 +147,9 @@ class Children {
       pids.clear();
       {
         std::lock_guard lock(mutex_);
-        for (const auto& [pid, pidfd] : pidfds_) {
-          if (pidfd < 0) continue;  // waited for by a thread of its own
-          fds.push_back({pidfd, POLLIN, 0});
+        for (const auto& [pid, child] : children_) {
+          if (child.reaper != Reaper::Shared) continue;
+          fds.push_back({child.pidfd, POLLIN, 0});
           pids.push_back(pid);
         }
       }
@@ -132,32 +165,53 @@ class Children {
     }
   }
 
+  // How it ended is kept before the zombie goes, so that whoever asks after it has gone finds
+  // the answer here. Under the lock.
+  void Keep(pid_t pid, const siginfo_t& info) {
+    constexpr size_t kEndsKept = 64;
+    if (ended_.size() == kEndsKept) ended_.erase(ended_.begin());
+    ended_.push_back({pid, EndOf(info)});
+  }
+
+  // Under the lock: the zombie is gone, and so is its pidfd.
+  void Forget(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    const auto it = children_.find(pid);
+    if (it != children_.end()) {
+      if (it->second.pidfd >= 0) ::close(it->second.pidfd);
+      children_.erase(it);
+    }
+  }
+
   void Reap(pid_t pid) {
-    // How it ended is kept before the zombie goes, so that whoever asks after it has gone
-    // finds the answer here.
     siginfo_t info{};
     while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 &&
            errno == EINTR) {
     }
-    {
-      std::lock_guard lock(mutex_);
-      constexpr size_t kEndsKept = 64;
-      if (ended_.size() == kEndsKept) ended_.erase(ended_.begin());
-      ended_.push_back({pid, EndOf(info)});
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
     std::lock_guard lock(mutex_);
-    const auto it = pidfds_.find(pid);
-    if (it != pidfds_.end()) {
-      if (it->second >= 0) ::close(it->second);
-      pidfds_.erase(it);
+    Keep(pid, info);
+    Forget(pid);
+  }
+
+  // Under the lock; never sleeps.
+  void ReapEndedOrphans() {
+    std::vector<pid_t> ended;
+    for (const auto& [pid, child] : children_) {
+      if (child.reaper != Reaper::Nobody) continue;
+      siginfo_t info{};
+      if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+          info.si_pid != 0) {
+        Keep(pid, info);
+        ended.push_back(pid);
+      }
     }
+    for (const pid_t pid : ended) Forget(pid);
   }
 
   std::mutex mutex_;
-  std::unordered_map<pid_t, int> pidfds_;
+  std::unordered_map<pid_t, Child> children_;
   std::vector<std::pair<pid_t, ProcessEnd>> ended_;
   int wake_ = -1;  // tells the reaper that a program was added
   bool reaper_ = false;
@@ -311,7 +365,15 @@ bool SystemOs::SetStdHandle(StdHandle which, Handle handle) {
 }
 
 bool SystemOs::CloseHandle(Handle handle) {
+  if (PidOf(handle)) {
+    std::erase_if(processes_, [handle](const auto& p) { return p.first == handle; });
+    children().ReapLater();
+    return true;
+  }
   if (handle < 0) return false;
+  if (std::any_of(processes_.begin(), processes_.end(),
+                  [handle](const auto& p) { return p.first == handle; }))
+    children().ReapLater();
   std::erase_if(created_, [handle](const auto& c) { return c.first == handle; });
   std::erase_if(processes_, [handle](const auto& p) { return p.first == handle; });
   if (handle == stdOutput_) stdOutput_ = 1;
@@ -365,7 +427,8 @@ Launched SystemOs::Launch(const LaunchRequest& request) {
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
   pid_t pid = -1;
-  const int error = ::posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
+  const int error =
+      ::posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), ProgramEnvironment());
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) return failed(error);
@@ -374,30 +437,63 @@ Launched SystemOs::Launch(const LaunchRequest& request) {
 }
 
 Handle SystemOs::OpenProcess(pid_t processId) {
-  const Handle handle = children().Open(processId);
-  if (handle != kInvalidHandle) processes_.push_back({handle, processId});
+  Handle handle = children().Open(processId);
+  if (handle == kInvalidHandle) {
+    // No descriptor to be had (the limit of open files reached): the handle is the process id
+    // alone. The program is ours and not reaped unseen, so the id cannot name another process
+    // while the handle is open.
+    if (!children().Knows(processId)) return kInvalidHandle;
+    handle = nextPseudoHandle_--;
+  }
+  processes_.push_back({handle, processId});
   return handle;
+}
+
+std::optional<pid_t> SystemOs::PidOf(Handle process) const {
+  if (process >= kInvalidHandle) return std::nullopt;
+  const auto it = std::find_if(processes_.begin(), processes_.end(),
+                               [process](const auto& p) { return p.first == process; });
+  if (it == processes_.end()) return std::nullopt;
+  return it->second;
+}
+
+bool SystemOs::HasEnded(Handle process) {
+  if (PidOf(process)) return HowItEnded(process).has_value();
+  pollfd p{process, POLLIN, 0};
+  return ::poll(&p, 1, 0) > 0;
 }
 
 std::optional<ProcessEnd> SystemOs::HowItEnded(Handle process) {
   const auto it = std::find_if(processes_.begin(), processes_.end(),
                                [process](const auto& p) { return p.first == process; });
   if (it == processes_.end()) return std::nullopt;
+  const auto [idType, id] =
+      process < kInvalidHandle
+          ? std::pair{P_PID, static_cast<id_t>(it->second)}
+          : std::pair{static_cast<idtype_t>(kWaitPidfd), static_cast<id_t>(process)};
   // Looked at without reaping it, which is the reaper's. Once the reaper has it (reaped, or
   // being reaped, when waitid() no longer sees it), the reaper knows, as it keeps how the
   // program ended before it reaps; else the program still runs.
   siginfo_t info{};
-  if (::waitid(static_cast<idtype_t>(kWaitPidfd), static_cast<id_t>(process), &info,
-               WEXITED | WNOHANG | WNOWAIT) == 0 &&
-      info.si_pid != 0)
+  if (::waitid(idType, id, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0)
     return EndOf(info);
   return children().Ended(it->second);
 }
 
 WaitResult SystemOs::WaitForSingleObject(Handle process, std::chrono::milliseconds limit) {
-  if (process < 0) return WaitResult::Failed;
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + limit;
+  if (PidOf(process)) {
+    // Without a descriptor there is nothing to sleep on until the end: it is looked for every
+    // few milliseconds.
+    for (;;) {
+      if (HasEnded(process)) return WaitResult::Ended;
+      const auto now = Clock::now();
+      if (now >= deadline) return WaitResult::TimedOut;
+      std::this_thread::sleep_for(std::min<Clock::duration>(kPidWaitStep, deadline - now));
+    }
+  }
+  if (process < 0) return WaitResult::Failed;
   for (;;) {
     // A pidfd becomes readable when its process ends: poll() sleeps in the kernel until then.
     pollfd p{process, POLLIN, 0};

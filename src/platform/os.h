@@ -108,6 +108,14 @@ class SystemOs : public Os {
   [[nodiscard]] Handle stdOutput() const { return stdOutput_; }
   [[nodiscard]] Handle stdError() const { return stdError_; }
 
+ protected:
+  // Whether the process of an open handle has ended, without waiting.
+  [[nodiscard]] bool HasEnded(Handle process);
+  // The process id of a handle that has no descriptor (none was left to open), else nothing.
+  [[nodiscard]] std::optional<pid_t> PidOf(Handle process) const;
+  // How often a wait on such a handle looks whether the process has ended.
+  static constexpr std::chrono::milliseconds kPidWaitStep{10};
+
  private:
   Handle stdOutput_ = 1;
   Handle stdError_ = 2;
@@ -120,6 +128,8 @@ class SystemOs : public Os {
   std::vector<std::pair<Handle, Identity>> created_;
   // The processes of the open process handles.
   std::vector<std::pair<Handle, pid_t>> processes_;
+  // The next process handle without a descriptor: such handles are below kInvalidHandle.
+  Handle nextPseudoHandle_ = kInvalidHandle - 1;
 };
 
 // Whether two paths name one file: by identity when both exist (a link, "." or ".." in a path

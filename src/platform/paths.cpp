@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPromise>
 #include <QStandardPaths>
 
 #include <fcntl.h>
@@ -12,6 +13,10 @@
 
 #include <cerrno>
 #include <climits>
+#include <set>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 namespace lanvik::platform {
 
@@ -55,17 +60,35 @@ QString UserFolderPath(UserFolder which) {
   return QStandardPaths::writableLocation(base) + QStringLiteral("/lanvik");
 }
 
-QStringList ProgramsOnPath() {
-  QStringList names;
-  const QString path = qEnvironmentVariable("PATH");
-  for (const QString& folder : path.split(u':', Qt::SkipEmptyParts)) {
-    const QFileInfoList files =
-        QDir(folder).entryInfoList(QDir::Files | QDir::Executable | QDir::NoDotAndDotDot);
-    for (const QFileInfo& file : files) names << file.fileName();
+QFuture<QStringList> ListProgramsOnPath() {
+  QPromise<QStringList> promise;
+  QFuture<QStringList> future = promise.future();
+  promise.start();
+  QStringList folders = qEnvironmentVariable("PATH").split(u':', Qt::SkipEmptyParts);
+  folders.removeDuplicates();
+  auto list = [folders = std::move(folders), promise = std::move(promise)]() mutable {
+    std::set<std::pair<dev_t, ino_t>> seen;
+    for (const QString& folder : folders) {
+      if (promise.isCanceled()) break;
+      struct stat st {};
+      if (::stat(EncodePath(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+          !seen.insert({st.st_dev, st.st_ino}).second)
+        continue;
+      QStringList names;
+      const QFileInfoList files =
+          QDir(folder).entryInfoList(QDir::Files | QDir::Executable | QDir::NoDotAndDotDot);
+      for (const QFileInfo& file : files) names << file.fileName();
+      if (!names.isEmpty()) promise.addResult(std::move(names));
+    }
+    promise.finish();
+  };
+  try {
+    // Detached: a folder that never answers keeps this thread, never the program's end.
+    std::thread(std::move(list)).detach();
+  } catch (const std::system_error&) {
+    // The promise went with the thread's state: the future is finished, with no result.
   }
-  names.sort();
-  names.removeDuplicates();
-  return names;
+  return future;
 }
 
 bool MakeFolder(const QString& folder) {

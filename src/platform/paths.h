@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFuture>
 #include <QString>
 #include <QStringList>
 
@@ -29,9 +30,13 @@ namespace lanvik::platform {
 // $XDG_CONFIG_HOME/lanvik (~/.config/lanvik) and $XDG_CACHE_HOME/lanvik (~/.cache/lanvik).
 enum class UserFolder { Config, Cache };
 [[nodiscard]] QString UserFolderPath(UserFolder which);
-// The names of the programs on PATH (the files of its folders that this user may execute),
-// sorted, each once.
-[[nodiscard]] QStringList ProgramsOnPath();
+// The names of the programs on PATH (the files of its folders that this user may execute), listed
+// on a thread of its own, as a folder that hangs (a dead network mount) must not hold up the
+// caller: each folder's names, sorted, are a result of the future as soon as it is read. A folder
+// PATH names again, by the same name or through a link, is read only the first time. Cancelling
+// the future stops the listing after the folder being read. Without a thread to list them on,
+// the future ends with no result.
+[[nodiscard]] QFuture<QStringList> ListProgramsOnPath();
 
 // Makes a folder and the folders above it; whether it is there afterwards.
 bool MakeFolder(const QString& folder);

@@ -86,14 +86,54 @@ TEST_F(Dialogs, TheEntryTextCompletesProgramNamesAndPaths) {
     ASSERT_NE(completer, nullptr);
     QTest::keyClicks(d.txtExec, S("lanvik-t"));
     EXPECT_EQ(d.txtExec->text(), S("lanvik-t")) << "nothing is inserted on its own";
-    QStringList offered;
-    for (int i = 0; completer->setCurrentRow(i); ++i) offered << completer->currentCompletion();
-    EXPECT_EQ(offered, (QStringList{S("lanvik-tail"), S("lanvik-tool")}));
+    const auto offered = [completer] {
+      QStringList names;
+      for (int i = 0; completer->setCurrentRow(i); ++i) names << completer->currentCompletion();
+      return names;
+    };
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return offered().size() == 2; }, 5000));  // PATH is read meanwhile
+    EXPECT_EQ(offered(), (QStringList{S("lanvik-tail"), S("lanvik-tool")}));
     d.txtExec->clear();
     QTest::keyClicks(d.txtExec, bin + S("/su"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return completer->completionCount() == 1; }, 5000));
     EXPECT_EQ(completer->currentCompletion(), bin + S("/sub"));
     EXPECT_EQ(d.txtExec->text(), bin + S("/su"));
+    d.cmdNo->click();
+  });
+  w.cmdExec->click();
+  qputenv("PATH", path);
+}
+
+// A long PATH (10 000 entries, the same folder again and again, by name and through a link, and
+// many folders that are not there) holds up nothing: the dialog is there before any of it is
+// read, takes the user's keys, and the program names come as PATH is read.
+TEST_F(Dialogs, TheEntryDialogIsUsableAtOnceWithALongPath) {
+  const QString bin = Path("bin");
+  ASSERT_TRUE(QDir().mkpath(bin));
+  for (const char* name : {"lanvik-tool", "lanvik-tail"})
+    lanvik::test::WriteScript(bin, S(name), "true\n");
+  ASSERT_TRUE(QFile::link(bin, Path("link")));
+  QStringList entries;
+  for (int i = 0; i < 2500; ++i)
+    entries << bin << Path("link") << Path("missing-%1").arg(i) << S("/usr/bin");
+  ASSERT_EQ(entries.size(), 10000);
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", QFile::encodeName(entries.join(u':')));
+  MainWindow& w = Start();
+  Then<AddExecDialog>([&](AddExecDialog& d) {
+    QCompleter* completer = d.txtExec->completer();
+    ASSERT_NE(completer, nullptr);
+    EXPECT_EQ(completer->model()->rowCount(), 0) << "the dialog came after PATH was read";
+    QTest::keyClicks(d.txtExec, S("lanvik-t"));
+    EXPECT_EQ(d.txtExec->text(), S("lanvik-t"));
+    const auto offered = [completer] {
+      QStringList names;
+      for (int i = 0; completer->setCurrentRow(i); ++i) names << completer->currentCompletion();
+      return names;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return offered().size() == 2; }, 10000));
+    EXPECT_EQ(offered(), (QStringList{S("lanvik-tail"), S("lanvik-tool")}));
     d.cmdNo->click();
   });
   w.cmdExec->click();

@@ -2,9 +2,12 @@
 // and what the user does meanwhile is dropped.
 #include "platform/desktop_os.h"
 #include "platform/qt_ui.h"
+#include "support/files.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -86,6 +89,43 @@ TEST(DesktopWait, TheLimitEndsTheWaitWhileTheProgramRuns) {
   EXPECT_EQ(os.WaitForSingleObject(process, 100ms), WaitResult::TimedOut);
   EXPECT_TRUE(os.CloseHandle(process));
   ::kill(program.processId, SIGKILL);
+}
+
+// With no descriptor left for the process handle, the window's wait still lasts until the
+// program ends, and the window still repaints meanwhile.
+TEST(DesktopWait, WithNoDescriptorLeftLastsUntilTheProgramEnds) {
+  DesktopOs os;
+  CountingButton button(QStringLiteral("実行"));
+  button.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&button));
+  QTemporaryDir dir;
+  const QString done = dir.filePath(QStringLiteral("done"));
+  // A run beforehand, as a launcher has made before its descriptors run out. (The
+  // sanitizers' check of a type needs a descriptor the first time it meets it, hence too the
+  // descriptors given back for the wait, whose events are of many types.)
+  const Launched before = os.Launch({QStringLiteral("true")});
+  ASSERT_TRUE(before.ok());
+  Handle process = os.OpenProcess(before.processId);
+  EXPECT_EQ(os.WaitForSingleObject(process, 100s), WaitResult::Ended);
+  EXPECT_TRUE(os.CloseHandle(process));
+  {
+    const test::DescriptorsUsedUp limit(1);
+    const Launched program = os.Launch(
+        {QStringLiteral("COMMAND.COM /C sleep 0.5; : >") + done + QStringLiteral("; exit 4")});
+    ASSERT_TRUE(program.ok()) << program.error.toStdString();
+    process = os.OpenProcess(program.processId);
+  }
+  int paintsBefore = -1, paintsDuring = -1;
+  QTimer::singleShot(100, [&] {
+    paintsBefore = button.paints;
+    button.update();
+  });
+  QTimer::singleShot(300, [&] { paintsDuring = button.paints; });
+  EXPECT_EQ(os.WaitForSingleObject(process, 100s), WaitResult::Ended);
+  EXPECT_TRUE(QFileInfo::exists(done)) << "the wait ended before the program";
+  EXPECT_EQ(os.HowItEnded(process), (ProcessEnd{false, 4}));
+  EXPECT_GT(paintsDuring, paintsBefore) << "the window did not repaint during the wait";
+  EXPECT_TRUE(os.CloseHandle(process));
 }
 
 // The wait cursor shows once a wait has lasted a moment, and never for a quick program.

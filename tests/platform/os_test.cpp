@@ -1,9 +1,12 @@
 // Files, standard handles and real processes.
 #include "platform/os.h"
+#include "platform/paths.h"
 #include "support/cases.h"
 #include "support/files.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -289,6 +292,89 @@ TEST_F(Processes, ProgramThatIsNeverWaitedForIsReaped) {
 TEST_F(Processes, UnknownProcessCannotBeOpenedAndItsWaitReturnsAtOnce) {
   EXPECT_EQ(os.OpenProcess(::getpid()), kInvalidHandle);
   EXPECT_EQ(os.WaitForSingleObject(kInvalidHandle, 100000ms), WaitResult::Failed);
+}
+
+// With the last open file taken by the launch, no descriptor is left for the process handle:
+// the wait still lasts until the program ends, and how it ended is still known, so that its
+// result files are not let go while it writes them.
+TEST_F(Processes, WithNoDescriptorLeftTheWaitStillLastsUntilTheProgramEnds) {
+  const QString script =
+      WriteScript(dir.path(), S("late.sh"), "echo early; sleep 0.3; echo late; exit 3\n");
+  const Handle out = os.CreateFile(Path("out.txt"));
+  ASSERT_TRUE(os.SetStdHandle(StdHandle::Output, out));
+  Handle process = kInvalidHandle;
+  pid_t pid = -1;
+  WaitResult waited = WaitResult::Failed;
+  std::optional<ProcessEnd> end;
+  // A run beforehand, as a launcher has made before its descriptors run out. (The
+  // sanitizers' check of a type needs a descriptor the first time it meets it.)
+  EXPECT_EQ(RunAndWait(S("true")), WaitResult::Ended);
+  {
+    const test::DescriptorsUsedUp limit(1);  // the program's own /dev/null, then its pidfd
+    const Launched l = os.Launch({script, ShowStyle::Normal});
+    ASSERT_TRUE(l.ok()) << l.error.toStdString();
+    pid = l.processId;
+    process = os.OpenProcess(pid);
+    EXPECT_NE(process, kInvalidHandle);
+    waited = os.WaitForSingleObject(process, 100000ms);
+    end = os.HowItEnded(process);
+  }
+  EXPECT_EQ(waited, WaitResult::Ended);
+  EXPECT_EQ(ReadBytes(Path("out.txt")), "early\nlate\n");
+  EXPECT_EQ(end, (ProcessEnd{false, 3}));
+  EXPECT_TRUE(os.CloseHandle(process));
+  EXPECT_TRUE(os.CloseHandle(out));
+  for (int i = 0; i < 100 && Alive(pid); ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(Alive(pid)) << "left as a zombie";
+}
+
+// At the user's process limit the launched program is the last process the user may have:
+// no thread is left for the reaper. The launcher goes on, waits, and reaps it later. Root
+// knows no such limit, so the case runs as a user id of its own, whose processes are only
+// the ones of this case.
+TEST(Reaper, AtTheProcessLimitTheLaunchGoesOnAndReapsLater) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as a user of its own";
+  QTemporaryDir dir;
+  test::OpenToEveryone(dir.path());
+  const QString helper = dir.filePath(S("no_thread_launch"));
+  ASSERT_TRUE(QFile::copy(S(LANVIK_NO_THREAD_LAUNCH), helper));
+  WriteScript(dir.path(), S("ends.sh"), "exit 5\n");
+  QFile::setPermissions(dir.filePath(S("ends.sh")),
+                        QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+  const QString user = QString::number(61000 + ::getpid() % 4000);
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(S("setpriv"),
+          {S("--reuid=") + user, S("--regid=") + user, S("--clear-groups"), helper, dir.path()});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "it was ended: " << p.readAll().toStdString();
+  EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
+}
+
+// Each folder of PATH is read once, the first time PATH names it, by name or through a link;
+// what is not a folder gives nothing.
+TEST(ProgramsOnPath, EachFolderIsReadOnceInTheOrderOfPath) {
+  QTemporaryDir dir;
+  const auto folder = [&](const char* name, std::initializer_list<const char*> programs) {
+    const QString path = dir.filePath(S(name));
+    EXPECT_TRUE(QDir().mkpath(path));
+    for (const char* p : programs) WriteScript(path, S(p), "true\n");
+    return path;
+  };
+  const QString a = folder("a", {"zeta", "alpha"});
+  const QString b = folder("b", {"beta"});
+  test::WriteBytes(b + S("/not-executable"), "text\n");
+  ASSERT_TRUE(QFile::link(a, dir.filePath(S("link-to-a"))));
+  test::WriteBytes(dir.filePath(S("file")), "text\n");
+  const QStringList entries = {
+      a,          dir.filePath(S("missing")), b, a, dir.filePath(S("link-to-a")),
+      a + S("/"), dir.filePath(S("file")),    b};
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", QFile::encodeName(entries.join(u':')));
+  QFuture<QStringList> listing = ListProgramsOnPath();
+  qputenv("PATH", path);
+  listing.waitForFinished();
+  EXPECT_EQ(listing.results(), (QList<QStringList>{{S("alpha"), S("zeta")}, {S("beta")}}));
 }
 
 TEST_F(Processes, FileQueries) {

@@ -8,7 +8,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <stdexcept>
 
@@ -113,6 +117,38 @@ bool WaitFor(const std::function<bool()>& condition) {
     QThread::msleep(10);
   }
   return true;
+}
+
+DescriptorsUsedUp::DescriptorsUsedUp(int free) {
+  rlimit limit{};
+  if (::prlimit(0, RLIMIT_NOFILE, nullptr, &limit) != 0)
+    throw std::runtime_error("cannot read the limit of open files");
+  oldLimit_ = limit.rlim_cur;
+  // A limit a little above the descriptors open now; every slot below it is then filled.
+  int highest = 0;
+  for (int fd = 0; fd < 1024; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1) highest = fd;
+  }
+  limit.rlim_cur = static_cast<rlim_t>(highest + 1 + 8);
+  if (::prlimit(0, RLIMIT_NOFILE, &limit, nullptr) != 0)
+    throw std::runtime_error("cannot lower the limit of open files");
+  for (;;) {
+    const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) break;
+    held_.push_back(fd);
+  }
+  for (int i = 0; i < free && !held_.empty(); ++i) {
+    ::close(held_.back());
+    held_.pop_back();
+  }
+}
+
+DescriptorsUsedUp::~DescriptorsUsedUp() {
+  for (const int fd : held_) ::close(fd);
+  rlimit limit{};
+  (void)::prlimit(0, RLIMIT_NOFILE, nullptr, &limit);
+  limit.rlim_cur = static_cast<rlim_t>(oldLimit_);
+  (void)::prlimit(0, RLIMIT_NOFILE, &limit, nullptr);
 }
 
 }  // namespace lanvik::test

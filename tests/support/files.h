@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <vector>
 
 class QProcess;
 
@@ -51,6 +52,20 @@ int ThreadCount();
 int OpenDescriptors();
 // Waits until the condition holds, for at most ten seconds: whether it held.
 bool WaitFor(const std::function<bool()>& condition);
+
+// Uses up this process's open files under a real limit (RLIMIT_NOFILE lowered), leaving
+// exactly `free` descriptors to be had, until it goes.
+class DescriptorsUsedUp {
+ public:
+  explicit DescriptorsUsedUp(int free);
+  ~DescriptorsUsedUp();
+  DescriptorsUsedUp(const DescriptorsUsedUp&) = delete;
+  DescriptorsUsedUp& operator=(const DescriptorsUsedUp&) = delete;
+
+ private:
+  std::vector<int> held_;
+  unsigned long long oldLimit_ = 0;
+};
 
 }  // namespace lanvik::test
 

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The user's process limit reached while a run starts, in the real window under Xvfb: the
+# launched program is the last process the user may have, so no thread can be made for its
+# reaping. Lanvik goes on, stores the history and leaves no zombie. Root knows no such limit, so
+# Lanvik runs as a user id of its own, whose processes are only Lanvik's threads and the program.
+# Usage: process_limit_test.sh LANVIK-BINARY
+set -euo pipefail
+source "$(dirname "$0")/../support/needs.sh"
+needs Xvfb xdotool setpriv prlimit
+[ "$(id -u)" -eq 0 ] || { echo "SKIP: needs root to run as a user of its own"; exit 77; }
+binary=$1
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+app=""
+cleanup() {
+  [ -n "$app" ] && kill "$app" 2>/dev/null || true
+  kill "${XVFB_PID:-}" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+source "$here/../../scripts/xvfb.sh"
+start_xvfb
+
+user=$((62000 + $$ % 3000))
+cp "$binary" "$work/lanvik"
+printf '#!/bin/sh\necho ran\n' >"$work/ends.sh"  # a builtin: the program makes no process
+chmod +x "$work/ends.sh"
+ini="$work/LANVIK.INI"
+printf '[COMMON]\n00="%s"\n' "$work/ends.sh" >"$ini"
+mkdir -m 0700 "$work/runtime"  # Qt's runtime folder, left nowhere else
+chown -R "$user:$user" "$work"
+
+setpriv --reuid="$user" --regid="$user" --clear-groups env HOME="$work" \
+  XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb DISPLAY="$DISPLAY" \
+  "$work/lanvik" >"$work/lanvik.log" 2>&1 &
+app=$!
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Lanvik ' | head -n 1) ||
+  fail "no main window: $(cat "$work/lanvik.log")"
+xdotool windowfocus --sync "$window"
+sleep 0.5
+# One more process of this user may exist, the launched program: no thread more.
+threads=$(awk '/^Threads:/ { print $2 }' "/proc/$app/status")
+# (Set by that user: root may lack the capability to set another user's limits.)
+setpriv --reuid="$user" --regid="$user" --clear-groups prlimit --pid "$app" --nproc="$((threads + 1)):"
+xdotool key Return
+within "the run stored no history: $(cat "$work/lanvik.log")" grep -q '^00=" "$' "$ini"
+kill -0 "$app" 2>/dev/null || fail "Lanvik ended: $(cat "$work/lanvik.log")"
+no_zombie() {
+  local s
+  for s in /proc/[0-9]*/status; do
+    grep -q "^PPid:[[:space:]]*$app\$" "$s" 2>/dev/null &&
+      grep -q '^State:[[:space:]]*Z' "$s" 2>/dev/null && return 1
+  done
+  return 0
+}
+within "the program is left as a zombie" no_zombie
+echo "1 passed, 0 failed"

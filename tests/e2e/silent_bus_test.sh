@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# A session bus that takes connections and never answers (a listener made here, holding each
+# connection open in silence): the real window still appears under Xvfb, within a few seconds,
+# Lanvik says on the terminal that it goes on without the bus, and a run that fails (which is
+# told on the bus when there is one) still ends with its history stored. The program it
+# launches gets the user's bus address as it was.
+# Usage: silent_bus_test.sh LANVIK-BINARY
+set -euo pipefail
+source "$(dirname "$0")/../support/needs.sh"
+needs Xvfb xdotool python3
+binary=$1
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+app="" listener=""
+cleanup() {
+  for p in "$app" "$listener" "${XVFB_PID:-}"; do [ -n "$p" ] && kill "$p" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+source "$here/../../scripts/xvfb.sh"
+start_xvfb
+cp "$binary" "$work/lanvik"
+printf '#!/bin/sh\nprintf %%s "$DBUS_SESSION_BUS_ADDRESS" >"%s/address"\nexit 2\n' "$work" >"$work/fail.sh"
+chmod +x "$work/fail.sh"
+printf '[COMMON]\n00="%s"\n' "$work/fail.sh" >"$work/LANVIK.INI"
+
+python3 - "$work/bus" <<'PY' &
+import socket, sys
+s = socket.socket(socket.AF_UNIX)
+s.bind(sys.argv[1])
+s.listen(16)
+held = []
+while True:
+    held.append(s.accept()[0])  # accepted, read from by no one, never answered
+PY
+listener=$!
+within "the silent bus did not start" test -S "$work/bus"
+
+DBUS_SESSION_BUS_ADDRESS="unix:path=$work/bus" "$work/lanvik" >"$work/lanvik.log" 2>&1 &
+app=$!
+window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Lanvik ' | head -n 1) ||
+  fail "no main window with a silent session bus: $(cat "$work/lanvik.log")"
+grep -qF 'セッションバスが応答しません' "$work/lanvik.log" ||
+  fail "nothing said on the terminal: $(cat "$work/lanvik.log")"
+xdotool windowfocus --sync "$window"
+sleep 0.5
+xdotool key Return
+within "the run stored no history" grep -q '^00=" "$' "$work/LANVIK.INI"
+kill -0 "$app" || fail "Lanvik ended"
+[ "$(cat "$work/address")" = "unix:path=$work/bus" ] ||
+  fail "the program got the bus address $(cat "$work/address")"
+echo "1 passed, 0 failed"
