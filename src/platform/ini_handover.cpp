@@ -128,6 +128,7 @@ bool IniText::TakeOver(IniText& after, const std::vector<Splice>& splices) const
   after.splitAt_ = splitAt_ + shift;
   after.hasCr_ = hasCr_;
   after.exists_ = true;
+  after.origin_ = Origin::TakenOver;
   after.encoding_ = encoding_;
   after.text_ = out;
   after.lineEnd_ = FirstLineEnd(out);

@@ -69,17 +69,20 @@ void IniText::FindHeaders(const QByteArray* wanted) const {
   sections_.back().end = static_cast<int>(lines_.size());  // the last section ends the file
 }
 
+void IniText::StartSections() const {
+  if (!sections_.empty()) return;
+  // The lines before the first header form the section without a name, which therefore always
+  // comes first of all sections named "".
+  sections_.push_back({-1, static_cast<int>(lines_.size())});
+  sectionIndex_.insert(QByteArray(), 0);
+}
+
 int IniText::FindSection(QStringView section) const {
   std::lock_guard lock(indexMutex_);
   // Reads come in runs of one section (a list of 21 options, the five flags): the name last
   // asked for is known without folding it again.
   if (section == lastSection_) return lastSectionIndex_;
-  if (sections_.empty()) {
-    // The lines before the first header form the section without a name, which therefore
-    // always comes first of all sections named "".
-    sections_.push_back({-1, static_cast<int>(lines_.size())});
-    sectionIndex_.insert(QByteArray(), 0);
-  }
+  StartSections();
   const QByteArray folded = FoldName(section);
   int index = sectionIndex_.value(folded, -1);
   if (index < 0) {
@@ -91,6 +94,22 @@ int IniText::FindSection(QStringView section) const {
   lastSection_ = section.toString();
   lastSectionIndex_ = index;
   return index;
+}
+
+IniText::Layout IniText::LayoutFound(bool whole) const {
+  std::lock_guard lock(indexMutex_);
+  if (whole) {
+    StartSections();
+    const QByteArray none("\n");  // no header's name: the headers are looked for to the end
+    FindHeaders(&none);
+  }
+  Layout layout;
+  for (const Line& l : lines_)
+    layout.lines.push_back({l.begin, l.end, l.next, l.textBegin, l.textEnd});
+  for (const Section& s : sections_) layout.sections.emplace_back(s.header, s.end);
+  for (auto it = sectionIndex_.cbegin(); it != sectionIndex_.cend(); ++it)
+    layout.index.emplace(it.key(), it.value());
+  return layout;
 }
 
 IniText::Section IniText::SectionAt(int index) const {

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -81,6 +83,22 @@ class IniText {
   [[nodiscard]] const QByteArray& bytes() const { return bytes_; }
   [[nodiscard]] FileEncoding encoding() const { return encoding_; }
 
+  // How the text came to be: read from its bytes, or handed on by a write with its lines and
+  // sections taken over from the file before the edit.
+  enum class Origin { Read, TakenOver };
+  [[nodiscard]] Origin origin() const { return origin_; }
+
+  // The lines and sections found so far, as byte positions, and the index of section names:
+  // what a file handed on must share with the same bytes read afresh.
+  struct Layout {
+    std::vector<std::array<qsizetype, 5>> lines;  // begin, end, next, textBegin, textEnd
+    std::vector<std::pair<int, int>> sections;    // header, end
+    std::map<QByteArray, int> index;              // folded name -> its first section
+    bool operator==(const Layout&) const = default;
+  };
+  // `whole`: every line split and every header found first, as no read needs.
+  [[nodiscard]] Layout LayoutFound(bool whole) const;
+
  private:
   struct Line {
     qsizetype begin = 0;      // first byte of the line in bytes_
@@ -118,6 +136,8 @@ class IniText {
   [[nodiscard]] std::shared_ptr<const IniText> Edited(QByteArray bytes,
                                                       const std::vector<Splice>& splices) const;
   [[nodiscard]] bool TakeOver(IniText& after, const std::vector<Splice>& splices) const;
+  // Under indexMutex_: the section before the first header, once any section is looked for.
+  void StartSections() const;
   // The first section of the name, or -1.
   [[nodiscard]] int FindSection(QStringView section) const;
   void FindHeaders(const QByteArray* wanted) const;
@@ -134,6 +154,7 @@ class IniText {
 
   QByteArray bytes_;
   bool exists_ = false;
+  Origin origin_ = Origin::Read;
   FileEncoding encoding_ = FileEncoding::Locale;
   bool lenient_ = false;  // valid in no encoding, read as the locale's
   QByteArray lineEnd_ = "\n";

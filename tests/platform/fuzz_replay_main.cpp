@@ -6,6 +6,10 @@
 #include <cstdio>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+namespace lanvik::test {
+extern long fuzzTakenOver;
+extern long fuzzReadAfresh;
+}  // namespace lanvik::test
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -21,6 +25,13 @@ int main(int argc, char** argv) {
     LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.constData()),
                            static_cast<size_t>(bytes.size()));
   }
-  std::printf("%lld passed, 0 failed\n", static_cast<long long>(files.size()));
+  std::printf("%lld passed, 0 failed; written files taken over %ld, read afresh %ld\n",
+              static_cast<long long>(files.size()), lanvik::test::fuzzTakenOver,
+              lanvik::test::fuzzReadAfresh);
+  // A corpus whose writes are all read afresh would not test the taking over.
+  if (lanvik::test::fuzzTakenOver == 0 || lanvik::test::fuzzReadAfresh == 0) {
+    std::fprintf(stderr, "the corpus does not reach both ways a written file comes to be\n");
+    return 1;
+  }
   return files.isEmpty() ? 1 : 0;
 }
