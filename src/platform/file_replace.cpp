@@ -1,8 +1,7 @@
 #include "platform/file_replace.h"
 
-#include "platform/file_cache.h"
-
 #include "platform/paths.h"
+#include "platform/thread_safety.h"
 
 #include <QSet>
 
@@ -17,7 +16,6 @@
 #include <condition_variable>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -43,6 +41,9 @@ bool WriteAll(int fd, const QByteArray& bytes) {
 // A temporary file is named after the settings file and this, then six random characters.
 constexpr char kTemporarySuffix[] = ".tmp-";
 
+Mutex cleanedMutex;
+QSet<QByteArray> cleaned GUARDED_BY(cleanedMutex);  // the files whose folders were cleaned
+
 }  // namespace
 
 // Temporary files are only ever written under the lock, so any found while holding it were
@@ -51,11 +52,9 @@ constexpr char kTemporarySuffix[] = ".tmp-";
 // earlier versions kept beside the settings file goes too: the folder is locked instead.
 void RemoveStaleTemporaries(const QByteArray& file) {
   {
-    static std::mutex mutex;
-    static QSet<QByteArray> done;
-    std::lock_guard lock(mutex);
-    if (done.contains(file)) return;
-    done.insert(file);
+    MutexLock lock(cleanedMutex);
+    if (cleaned.contains(file)) return;
+    cleaned.insert(file);
   }
   const QByteArray folder = FolderOf(file);
   const QByteArray base = file.mid(file.lastIndexOf('/') + 1);
@@ -86,10 +85,10 @@ bool FolderLock::Take() {
 // go of a lock it got too late.
 bool FolderLock::Wait() {
   struct State {
-    std::mutex mutex;
-    std::condition_variable done;
-    std::optional<bool> locked;
-    bool abandoned = false;
+    Mutex mutex;
+    std::condition_variable_any done;
+    std::optional<bool> locked GUARDED_BY(mutex);
+    bool abandoned GUARDED_BY(mutex) = false;
   };
   const auto state = std::make_shared<State>();
   const int shared = ::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0);
@@ -99,7 +98,7 @@ bool FolderLock::Wait() {
       int r;
       while ((r = ::flock(shared, LOCK_EX)) != 0 && errno == EINTR) {
       }
-      std::lock_guard lock(state->mutex);
+      MutexLock lock(state->mutex);
       if (r == 0 && state->abandoned) (void)::flock(shared, LOCK_UN);
       ::close(shared);
       state->locked = r == 0;
@@ -109,9 +108,12 @@ bool FolderLock::Wait() {
     ::close(shared);
     return false;
   }
-  constexpr auto kPatience = std::chrono::seconds(1);
-  std::unique_lock lock(state->mutex);
-  if (!state->done.wait_for(lock, kPatience, [&] { return state->locked.has_value(); })) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  MutexLock lock(state->mutex);
+  while (!state->locked &&
+         state->done.wait_until(state->mutex, deadline) == std::cv_status::no_timeout) {
+  }
+  if (!state->locked) {
     state->abandoned = true;
     return false;
   }
@@ -141,7 +143,7 @@ class Releaser {
   void Release(int fd) {
     if (fd < 0) return;
     {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       if (held_ < kHeldAtMost && Started()) {
         ++held_;
         fds_.push_back(fd);
@@ -153,8 +155,7 @@ class Releaser {
   }
 
  private:
-  // Under the lock.
-  bool Started() {
+  bool Started() REQUIRES(mutex_) {
     if (!started_) {
       try {
         std::thread([this] { Run(); }).detach();
@@ -170,55 +171,57 @@ class Releaser {
     std::vector<int> fds;
     for (;;) {
       {
-        std::unique_lock lock(mutex_);
-        wake_.wait(lock, [this] { return !fds_.empty(); });
+        MutexLock lock(mutex_);
+        while (fds_.empty()) wake_.wait(mutex_);
         fds.swap(fds_);
       }
       for (const int fd : fds) ::close(fd);
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       held_ -= fds.size();
       fds.clear();
     }
   }
 
   static constexpr size_t kHeldAtMost = 4;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::vector<int> fds_;  // waiting to be let go
-  size_t held_ = 0;       // those and the ones being let go
-  bool started_ = false;
+  Mutex mutex_;
+  std::condition_variable_any wake_;
+  std::vector<int> fds_ GUARDED_BY(mutex_);  // waiting to be let go
+  size_t held_ GUARDED_BY(mutex_) = 0;       // those and the ones being let go
+  bool started_ GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace
 
-bool ReplaceFile(const QByteArray& name, const QByteArray& bytes, const struct stat* old,
-                 struct stat& replaced, int* watch) {
-  QByteArray tmpl = name + kTemporarySuffix + "XXXXXX";
-  Fd fd(::mkostemp(tmpl.data(), O_CLOEXEC));
-  if (fd.get() < 0) return false;
-  bool ok = WriteAll(fd.get(), bytes) &&
-            ::fchmod(fd.get(), old ? old->st_mode & 07777 : NewFileMode()) == 0;
+NewFile::NewFile(const QByteArray& name, const QByteArray& bytes, const struct stat* old)
+    : name_(name),
+      temporary_(name + kTemporarySuffix + "XXXXXX"),
+      fd_(::mkostemp(temporary_.data(), O_CLOEXEC)) {
+  if (fd_.get() < 0) return;
+  bool ok = WriteAll(fd_.get(), bytes) &&
+            ::fchmod(fd_.get(), old ? old->st_mode & 07777 : NewFileMode()) == 0;
   if (ok && old && (old->st_uid != ::geteuid() || old->st_gid != ::getegid()))
-    ok = ::fchown(fd.get(), old->st_uid, old->st_gid) == 0;
+    ok = ::fchown(fd_.get(), old->st_uid, old->st_gid) == 0;
   // The data reaches the disk before the rename does, so that a power cut leaves the old file
   // or the new one, never an empty one, on any file system.
-  ok = ok && ::fdatasync(fd.get()) == 0;
-  // Watched from before it is seen under its name, with all its bytes written: every write to
-  // it from then on is another's.
-  if (watch) *watch = ok ? WatchForWrites(tmpl) : -1;
+  written_ = ok && ::fdatasync(fd_.get()) == 0;
+}
+
+NewFile::~NewFile() {
+  if (fd_.get() >= 0 && !placed_) ::unlink(temporary_.constData());
+}
+
+bool NewFile::PutInPlace(struct stat& replaced) {
+  if (!written_ || placed_) return false;
   // rename() replaces the file in one step: a reader or a killed writer never sees it half
   // written.
-  const int held = ok ? ::open(name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
-  ok = ok && ::rename(tmpl.constData(), name.constData()) == 0;
+  const int held = ::open(name_.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  placed_ = ::rename(temporary_.constData(), name_.constData()) == 0;
   Releaser::Get().Release(held);
-  if (!ok) {
-    ::unlink(tmpl.constData());
-    if (watch) StopWatching(std::exchange(*watch, -1));
-  }
+  if (!placed_) return false;
   // Its status after the rename, which changed its status time. Without it the cache only
   // fails to prove the file current, and the next read reads it again.
-  if (ok && ::fstat(fd.get(), &replaced) != 0) replaced = {};
-  return ok;
+  if (::fstat(fd_.get(), &replaced) != 0) replaced = {};
+  return true;
 }
 
 }  // namespace lanvik::platform

@@ -5,6 +5,7 @@
 #include "platform/file_replace.h"
 #include "platform/ini_text.h"
 #include "platform/paths.h"
+#include "platform/write_watcher.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -95,11 +96,16 @@ ProfileWrite Modify(const QString& path, Edit edit) {
   IniEdit change = edit(*current.text);
   if (!change.after) return change.outcome;
   RemoveStaleTemporaries(*file);
+  NewFile replacement(*file, change.after->bytes(), current.exists ? &current.status : nullptr);
+  if (!replacement.written()) return ProfileWrite::Failed;
+  // Watched from before it is seen under its name, with all its bytes written: every write to
+  // it from then on is another's.
+  const int watch = WatchForWrites(replacement.path());
   struct stat replaced {};
-  int watch = -1;
-  if (!ReplaceFile(*file, change.after->bytes(), current.exists ? &current.status : nullptr,
-                   replaced, &watch))
+  if (!replacement.PutInPlace(replaced)) {
+    StopWatching(watch);
     return ProfileWrite::Failed;
+  }
   RememberWritten(path, replaced, std::move(change.after), watch);
   // Several writes of which one could not be held store the others, and fail all the same.
   return change.outcome;
