@@ -7,7 +7,6 @@
 #include "platform/modal.h"
 #include "platform/profile.h"
 #include "platform/qt_ui.h"
-#include "settings/globals.h"
 #include "settings/places.h"
 #include "texts.h"
 
@@ -132,13 +131,12 @@ int Start(int& argc, char** argv, const std::function<void(QWidget& window)>& sh
     icon.addPixmap(QPixmap(QStringLiteral(":/icons/lanvik-%1.png").arg(size), "PNG"));
   QApplication::setWindowIcon(icon);
 
-  settings::Globals globals{QString()};
   platform::DesktopOs os;
   platform::QtUi ui;
   platform::QtFileDialogs fileDialogs;
   platform::QtModalRunner modal;
-  MainWindow window(globals, Services{host, os, ui, fileDialogs, modal, platform::kRunTimeLimit,
-                                      line.settingsFile});
+  MainWindow window(
+      Services{host, os, ui, fileDialogs, modal, platform::kRunTimeLimit, line.settingsFile});
   ui.setOwner(&window);
   fileDialogs.setOwner(&window);
   window.Load();

@@ -43,14 +43,27 @@ QStringView FirstChars(QStringView v, int limit, int& count) {
   return v.first(i);
 }
 
+bool Refused(const KeyWrite& w) {
+  return IniText::Refuses(w.section, w.key, w.value);
+}
+
+// Whether every write is refused: then nothing is tried.
+bool AllRefused(const std::vector<KeyWrite>& writes) {
+  return std::all_of(writes.begin(), writes.end(), Refused);
+}
+
+// Whether the text holds every write that is not refused: then nothing is to be done.
+bool AllHeld(const std::vector<KeyWrite>& writes, const IniText& text) {
+  return std::all_of(writes.begin(), writes.end(),
+                     [&](const KeyWrite& w) { return Refused(w) || text.Holds(w); });
+}
+
 // Whether the file as it is now (from the cache when it is provably unchanged) already holds
 // every write: then nothing is to be done, and no lock is taken and no file made. A file
 // changed since is seen by the check, so a write is never skipped for a value it no longer has.
 bool AlreadyHeld(const std::vector<KeyWrite>& writes, const QString& path) {
   const Loaded now = Load(path);
-  return now.text && std::all_of(writes.begin(), writes.end(), [&](const KeyWrite& w) {
-           return IniText::Refuses(w.section, w.key, w.value) || now.text->Holds(w);
-         });
+  return now.text && AllHeld(writes, *now.text);
 }
 
 }  // namespace
@@ -139,36 +152,26 @@ std::optional<QString> StoredValues::Read(QStringView section, QStringView key) 
 
 ProfileWrite WriteProfileStrings(const std::vector<KeyWrite>& writes, const QString& path) {
   // Refused text never reaches the file, nor even the lock.
-  if (std::all_of(writes.begin(), writes.end(),
-                  [](const KeyWrite& w) { return IniText::Refuses(w.section, w.key, w.value); }))
-    return ProfileWrite::Refused;
+  if (AllRefused(writes)) return ProfileWrite::Refused;
   if (AlreadyHeld(writes, path)) return ProfileWrite::Unchanged;
   return WriteProfileStringsFrom([&](const StoredValues&) { return writes; }, path);
 }
 
 ProfileWrite WriteProfileStringsFrom(const WritesFrom& make, const QString& path) {
-  const auto refused = [](const std::vector<KeyWrite>& writes) {
-    return std::all_of(writes.begin(), writes.end(), [](const KeyWrite& w) {
-      return IniText::Refuses(w.section, w.key, w.value);
-    });
-  };
   // The writes made from the file as it is now: when it already holds them all, there is
   // nothing to do, and no lock is taken (as for writes of values already stored).
   const std::shared_ptr<const IniText> seen = Load(path).text;
   std::vector<KeyWrite> made;
   if (seen) {
     made = make(StoredValues(*seen));
-    if (refused(made)) return ProfileWrite::Refused;
-    if (std::all_of(made.begin(), made.end(), [&](const KeyWrite& w) {
-          return IniText::Refuses(w.section, w.key, w.value) || seen->Holds(w);
-        }))
-      return ProfileWrite::Unchanged;
+    if (AllRefused(made)) return ProfileWrite::Refused;
+    if (AllHeld(made, *seen)) return ProfileWrite::Unchanged;
   }
   return Modify(path, [&](const IniText& text) {
     // The same file under the lock gives the same writes.
     const std::vector<KeyWrite> writes =
         &text == seen.get() ? std::move(made) : make(StoredValues(text));
-    return refused(writes) ? IniEdit{ProfileWrite::Refused, {}} : text.WriteAll(writes);
+    return AllRefused(writes) ? IniEdit{ProfileWrite::Refused, {}} : text.WriteAll(writes);
   });
 }
 

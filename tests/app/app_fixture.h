@@ -69,7 +69,7 @@ class AppTest : public ::testing::Test {
 
   MainWindow& Start() {
     window = std::make_unique<MainWindow>(
-        globals, Services{host, os, ui, fileDialogs, modal, platform::kRunTimeLimit, settingsFile});
+        Services{host, os, ui, fileDialogs, modal, platform::kRunTimeLimit, settingsFile});
     window->Load();
     return *window;
   }
@@ -94,7 +94,6 @@ class AppTest : public ::testing::Test {
   lanvik::test::RecordingUi ui;
   lanvik::test::RecordedDialogs fileDialogs;
   ScriptedModal modal;
-  settings::Globals globals;
   std::unique_ptr<MainWindow> window;
   QString settingsFile;  // as named on the command line
 };

@@ -31,7 +31,7 @@ TEST_F(MainWindowTest, FirstStartWritesTheSettingsFile) {
   const QByteArray d = dir.path().toUtf8();
   EXPECT_EQ(Ini(), "[COMMON]\nTOP=0\nLEFT=0\nWIDTH=4140\nOUTFILE=\"" + d +
                        "/LVKTMP.TXT\"\nERRFILE=\"" + d + "/LVKERR.TXT\"\nEDITOR=\"NOTEPAD.EXE\"\n");
-  EXPECT_EQ(globals.IniPath, Path("LANVIK.INI"));
+  EXPECT_EQ(w.IniPath(), Path("LANVIK.INI"));
   EXPECT_EQ(Frame(), QRect(0, 0, 3990, kOuterHeight))
       << "top-left, designed width; the inside 2370 high";
   EXPECT_EQ(w.cboExec->ListCount(), 0);
