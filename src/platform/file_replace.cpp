@@ -135,7 +135,7 @@ mode_t NewFileMode() {
 // let go at once, so that no more than a few old files ever hold their space.
 class Releaser {
  public:
-  static Releaser& Get() {
+  static Releaser& Instance() {
     static Releaser* instance = new Releaser;  // never destroyed: its thread outlives main()
     return *instance;
   }
@@ -216,7 +216,7 @@ bool NewFile::PutInPlace(struct stat& replaced) {
   // written.
   const int held = ::open(name_.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
   placed_ = ::rename(temporary_.constData(), name_.constData()) == 0;
-  Releaser::Get().Release(held);
+  Releaser::Instance().Release(held);
   if (!placed_) return false;
   // Its status after the rename, which changed its status time. Without it the cache only
   // fails to prove the file current, and the next read reads it again.

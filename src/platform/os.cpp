@@ -60,6 +60,12 @@ int PidfdOpen(pid_t pid) {
 // ends, so none is left as a zombie. A program without a pidfd gets a thread of its own.
 class Children {
  public:
+  static Children& Instance() {
+    static Children* instance =
+        new Children;  // never destroyed: reapers use it as the process ends
+    return *instance;
+  }
+
   void Adopt(pid_t pid) {
     const int pidfd = PidfdOpen(pid);
     {
@@ -161,12 +167,6 @@ class Children {
   int wake_ = -1;  // tells the reaper that a program was added
   bool reaper_ = false;
 };
-
-// Never destroyed: reaper threads may still use it while the process ends.
-Children& children() {
-  static Children* instance = new Children;
-  return *instance;
-}
 
 // QProcess::splitCommand gives the words but not whether a quote was left open; this follows
 // its rules (a quote toggles, three in a row are one literal quote) to tell.
@@ -297,12 +297,12 @@ Launched SystemOs::Launch(const LaunchRequest& request) {
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) return failed(error);
-  children().Adopt(pid);
+  Children::Instance().Adopt(pid);
   return {pid, {}};
 }
 
 Handle SystemOs::OpenProcess(pid_t processId) {
-  const Handle handle = children().Open(processId);
+  const Handle handle = Children::Instance().Open(processId);
   if (handle != kInvalidHandle) processes_.push_back({handle, processId});
   return handle;
 }
@@ -319,7 +319,7 @@ std::optional<ProcessEnd> SystemOs::HowItEnded(Handle process) {
                WEXITED | WNOHANG | WNOWAIT) == 0 &&
       info.si_pid != 0)
     return EndOf(info);
-  return children().Ended(it->second);
+  return Children::Instance().Ended(it->second);
 }
 
 WaitResult SystemOs::WaitForSingleObject(Handle process, std::chrono::milliseconds limit) {

@@ -16,6 +16,11 @@ namespace {
 // known unchanged at once.
 class WriteWatcher {
  public:
+  static WriteWatcher& Instance() {
+    static WriteWatcher* instance = new WriteWatcher;  // never destroyed: the cache outlives main()
+    return *instance;
+  }
+
   int Watch(const QByteArray& file) {
     MutexLock lock(mutex_);
     if (!tried_) {
@@ -88,23 +93,18 @@ class WriteWatcher {
   QSet<int> written_ GUARDED_BY(mutex_);  // those whose files were written to, or are gone
 };
 
-WriteWatcher& Watcher() {
-  static WriteWatcher* watcher = new WriteWatcher;  // never destroyed, as the cache outlives main()
-  return *watcher;
-}
-
 }  // namespace
 
 int WatchForWrites(const QByteArray& file) {
-  return Watcher().Watch(file);
+  return WriteWatcher::Instance().Watch(file);
 }
 
 bool WrittenToSince(int watch) {
-  return Watcher().WrittenTo(watch);
+  return WriteWatcher::Instance().WrittenTo(watch);
 }
 
 void StopWatching(int watch) {
-  Watcher().Stop(watch);
+  WriteWatcher::Instance().Stop(watch);
 }
 
 }  // namespace lanvik::platform
