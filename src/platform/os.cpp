@@ -60,9 +60,9 @@ int PidfdOpen(pid_t pid) {
 // ends, so none is left as a zombie. A program without a pidfd gets a thread of its own.
 class Children {
  public:
+  // Never destroyed: reaper threads may still use it while the process ends.
   static Children& Instance() {
-    static Children* instance =
-        new Children;  // never destroyed: reapers use it as the process ends
+    static Children* instance = new Children;
     return *instance;
   }
 

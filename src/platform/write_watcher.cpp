@@ -16,8 +16,9 @@ namespace {
 // known unchanged at once.
 class WriteWatcher {
  public:
+  // Never destroyed: the cache, which uses it, outlives main().
   static WriteWatcher& Instance() {
-    static WriteWatcher* instance = new WriteWatcher;  // never destroyed: the cache outlives main()
+    static WriteWatcher* instance = new WriteWatcher;
     return *instance;
   }
 
