@@ -81,19 +81,73 @@ inline const QString kOptionSettings =
 inline const QString kNoDisplay = QStringLiteral(
     "lanvik: ディスプレイに接続できません（DISPLAY か WAYLAND_DISPLAY を確かめてください）");
 
-// The first failed write of the settings file in a session: the file's path follows.
+// A failed write of the settings file: the file's path follows, then on a line of its own why.
 inline const QString kCannotWriteSettings = QStringLiteral("設定ファイルに書き込めません: ");
+
+// Why a write of the settings file failed, and what becomes of the change.
+inline const QString kKeptForTheNextWrite =
+    QStringLiteral("変更は覚えておき、次に書き込めたときに保存します");
+inline const QString kUnsavedAtEnd =
+    QStringLiteral("保存できなかった変更があります。終了すると失われます: ");
+inline const QString kWhyLocked =
+    QStringLiteral("ほかのプログラムが設定ファイルを使っていて、1 秒待っても空きませんでした");
+inline const QString kWhyUnreadable =
+    QStringLiteral("今のファイルを読み込めないので、上書きしません");
+inline const QString kWhyEncoding =
+    QStringLiteral("ファイルの文字コードでは表せない文字があります（その値は保存されません）");
+inline const QString kWhyNoPermission = QStringLiteral("書き込む権限がありません");
+inline const QString kWhyReadOnly = QStringLiteral("読み取り専用のディスクです");
+inline const QString kWhyDiskFull = QStringLiteral("ディスクの空きがありません");
+inline const QString kWhyQuota = QStringLiteral("ディスクの使用量の上限を超えています");
+inline const QString kWhyIoError = QStringLiteral("ディスクの読み書きに失敗しました");
+inline const QString kWhyNoFolder = QStringLiteral("フォルダーが見つかりません");
+inline const QString kWhyLinkLoop = QStringLiteral("リンクをたどれません");
+inline const QString kWhyTooManyFiles = QStringLiteral("開いているファイルが多すぎます");
+// Any other failure: the step, then the error number.
+inline const QString kWhyStepFailed = QStringLiteral("%1に失敗しました（エラー番号 %2）");
+inline const QString kStepPath = QStringLiteral("ファイルの場所の確認");
+inline const QString kStepLock = QStringLiteral("ファイルのロック");
+inline const QString kStepPermission = QStringLiteral("書き込む権限の確認");
+inline const QString kStepCreate = QStringLiteral("新しいファイルの作成");
+inline const QString kStepWrite = QStringLiteral("新しいファイルへの書き込み");
+inline const QString kStepOwner = QStringLiteral("所有者とアクセス権の設定");
+inline const QString kStepFlush = QStringLiteral("ディスクへの書き出し");
+inline const QString kStepRename = QStringLiteral("ファイルの置き換え");
+// A text with a line break or a NUL, which one line of the settings file cannot hold.
+inline const QString kLineBreakInExecutable =
+    QStringLiteral("改行を含む名前は実行ファイル名に使えません");
+inline const QString kLineBreakInOption = QStringLiteral("オプションに改行は使えません");
+inline const QString kLineBreakInSetting = QStringLiteral("改行を含む値は設定できません");
 
 // Messages of a run: the path comes first.
 inline const QString kCannotCreate = QStringLiteral("を作成できませんでした");
 inline const QString kHandleError = QStringLiteral("のエラーです");
+// A command line that cannot be split into words: the command line and ": " come first.
+inline const QString kQuoteLeftOpen = QStringLiteral("引用符 %1 が閉じていません");
+inline const QString kBackslashAtEnd = QStringLiteral("最後の \\ のあとに文字がありません");
+
 // How a run ended, in a desktop notification: the program's name, then the status or signal
-// and the seconds it ran.
+// (its number and name, kSignal) and the seconds it ran.
 inline const QString kEndedWithStatus = QStringLiteral("%1: 終了コード %2（%3 秒）");
 inline const QString kEndedBySignal = QStringLiteral("%1: シグナル %2 で終了しました（%3 秒）");
 inline const QString kStillRunning = QStringLiteral("%1: %2 秒たっても終わっていません");
 
+// Where a run's output went, below the command line of the notification, when the result files
+// are not shown (View off): the file's path.
+inline const QString kOutputIsIn = QStringLiteral("出力は %1 にあります");
+inline const QString kErrorsAreIn = QStringLiteral("エラー出力は %1 にあります");
+// A signal: its number, then its name.
+inline const QString kSignal = QStringLiteral("%1 (%2)");
+
 // Result viewing: the editor command comes first.
 inline const QString kNotFound = QStringLiteral(" が見つかりません");
+
+// An editor that could not be started, or that ended at once with a failure: the editor
+// command, how it ended (kEditorStatus, kEditorSignal), and on a line of its own the result
+// file it was to show (kResultFileIs).
+inline const QString kEditorFailed = QStringLiteral("%1 で結果を表示できませんでした（%2）");
+inline const QString kEditorStatus = QStringLiteral("終了コード %1");
+inline const QString kEditorSignal = QStringLiteral("シグナル %1");
+inline const QString kResultFileIs = QStringLiteral("結果のファイル: %1");
 
 }  // namespace lanvik::texts

@@ -7,14 +7,25 @@ bash scripts/deps.sh run
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
 cmake --build build --target lanvik
 
+# Qt wants a private runtime folder (a login session has one); without it, it warns and makes
+# its own under /tmp. This one is made with mode 0700 and goes when the script ends.
+runtime=
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  runtime=$(mktemp -d)
+  chmod 0700 "$runtime"
+  export XDG_RUNTIME_DIR="$runtime"
+fi
+app= XVFB_PID=
+trap 'kill ${app:+"$app"} ${XVFB_PID:+"$XVFB_PID"} 2>/dev/null || true; [ -z "$runtime" ] || rm -rf "$runtime"' EXIT
+
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  exec build/lanvik
+  build/lanvik
+  exit
 fi
 
 echo "No display: starting Lanvik on a virtual display to take a screenshot."
 source scripts/xvfb.sh
 start_xvfb
-trap 'kill "${app:-}" "$XVFB_PID" 2>/dev/null || true' EXIT
 build/lanvik &
 app=$!
 window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Lanvik ' | head -n 1)

@@ -148,7 +148,8 @@ void MainWindow::Load() {
   if (!services_.os.DirLookup(IniPath()).isEmpty()) {
     // A settings file that cannot be read (a FIFO, a folder, one without read permission) can
     // be written no more: the user hears it now rather than at the first lost setting.
-    if (settings_.Unreadable()) writeFailures_.Failed(IniPath());
+    if (settings_.Unreadable())
+      writeFailures_.Failed(IniPath(), {platform::WriteStep::Read, 0}, false);
     RestoreGeometry();
     outPath = settings_.ReadOutFile(resultDir_);
     errPath = settings_.ReadErrFile(resultDir_);
@@ -158,7 +159,7 @@ void MainWindow::Load() {
     outPath = settings::DefaultOutFile(resultDir_);
     errPath = settings::DefaultErrFile(resultDir_);
     editor = settings::kDefaultEditor.toString();
-    settings_.WriteFirstStart(resultDir_);
+    (void)settings_.WriteFirstStart(resultDir_);
   }
 
   show();
@@ -197,7 +198,8 @@ void MainWindow::FillExecutableList() {
 }
 
 void MainWindow::StoreExecutableList() {
-  settings::StoreLists(settings_, {{storedExecutables_, settings::kCommon.toString(), *cboExec}});
+  (void)settings::StoreLists(settings_,
+                             {{storedExecutables_, settings::kCommon.toString(), *cboExec}});
 }
 
 // Shift+Delete in the open executable list: the entry goes from the list and from the file
@@ -206,8 +208,8 @@ void MainWindow::StoreExecutableList() {
 void MainWindow::ForgetExecutable(int index) {
   const bool selected = index == cboExec->ListIndex();
   cboExec->RemoveItem(index);
-  settings::StoreLists(settings_, {{storedExecutables_, settings::kCommon.toString(), *cboExec}},
-                       settings::StoredList::Forgot::Yes);
+  (void)settings::StoreLists(settings_,
+                             {{storedExecutables_, settings::kCommon.toString(), *cboExec}});
   if (selected && cboExec->ListCount() > 0)
     cboExec->SetListIndex(std::min(index, cboExec->ListCount() - 1));
 }
@@ -216,8 +218,7 @@ void MainWindow::ForgetExecutable(int index) {
 // the option text stays as it is.
 void MainWindow::ForgetOption(int index) {
   cboOption->RemoveItem(index);
-  settings::StoreLists(settings_, {{storedOptions_, cboExec->text(), *cboOption}},
-                       settings::StoredList::Forgot::Yes);
+  (void)settings::StoreLists(settings_, {{storedOptions_, cboExec->text(), *cboOption}});
 }
 
 void MainWindow::SetResultToolTips(const QString& outPath, const QString& errPath,
@@ -290,10 +291,17 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
   QWidget::keyPressEvent(event);
 }
 
-// The close box ends the program without storing the geometry.
+// The close box ends the program without storing the geometry; writes that failed before are
+// tried once more, and what is still unsaved is told.
 void MainWindow::closeEvent(QCloseEvent* event) {
   event->accept();
+  StorePendingAtEnd({});
   services_.host.End();
+}
+
+void MainWindow::StorePendingAtEnd(const std::vector<settings::Settings::Entry>& last) {
+  (void)settings_.WriteBareAll(last, settings::Settings::Tell::No);
+  writeFailures_.TellUnsavedAtEnd(IniPath());
 }
 
 void MainWindow::cmdQuit_Click() {
@@ -307,7 +315,7 @@ void MainWindow::cmdQuit_Click() {
     geometry.push_back({common, key::kLeft.toString(), GeometryText(f.left())});
   }
   geometry.push_back({common, key::kWidth.toString(), GeometryText(f.width())});
-  settings_.WriteBareAll(geometry);
+  StorePendingAtEnd(geometry);
   services_.host.End();
 }
 
@@ -429,7 +437,8 @@ void MainWindow::cmdOption_Click() {
   dlgOption.InitDir = settings_.Read(exec, key::kOptDir, platform::kRootFolder);
   // A cancelled pick changes nothing: its answer would be the previous pick's once more.
   if (!dlgOption.ShowOpen()) return;
-  const text::PickedFiles picked = text::OptionTextOfPick(dlgOption.FileName, lfn);
+  const text::PickedFiles picked =
+      text::OptionTextOfPick(dlgOption.FileName, dlgOption.pickedPaths, lfn);
   settings_.WriteQuoted(exec, key::kOptDir, picked.folder);
   cboOption->setText(cboOption->text() + picked.append);
   cboOption->setToolTip(cboOption->text());

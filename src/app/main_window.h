@@ -85,6 +85,9 @@ class MainWindow : public QWidget {
   void StoreExecutableList();
   void ForgetExecutable(int index);
   void ForgetOption(int index);
+  // At the program's end: the last values and every write still pending, as one write; what
+  // cannot be stored is told.
+  void StorePendingAtEnd(const std::vector<settings::Settings::Entry>& last);
   void SetResultToolTips(const QString& outPath, const QString& errPath, const QString& editor);
   void Form_Resize();
   void KeepOuterWidthWhenTheFrameChanges();
@@ -109,7 +112,7 @@ class MainWindow : public QWidget {
   [[nodiscard]] launch::RunRequest CurrentRun() const;
 
   Services services_;
-  settings::WriteFailureNotice writeFailures_;
+  settings::WriteFailures writeFailures_;
   settings::Settings settings_;
   QString resultDir_;  // the folder of the default result files
   // What the window last read or stored of its two lists.

@@ -101,8 +101,8 @@ void AddExecDialog::cmdSelExe_Click() {
   dlg.Filter = texts::kExecFilter;
   // A cancelled pick changes nothing: the answer it leaves is the previous pick's.
   if (!dlg.ShowOpen()) return;
-  const QString answer = dlg.FileName;
-  if (!answer.isEmpty()) txtExec->setText(txtExec->text() + (lfn ? u'"' + answer + u'"' : answer));
+  const QString picked = text::ExecTextOfPick(dlg.FileName, dlg.pickedPaths, lfn);
+  if (!picked.isEmpty()) txtExec->setText(txtExec->text() + picked);
   dlg.InitDir = text::GetCommandDir(txtExec->text());
 }
 
@@ -112,6 +112,11 @@ void AddExecDialog::cmdYes_Click() {
   // Its section would be COMMON: its flags and history would overwrite the program's values.
   if (settings::NamesTheCommonSection(text)) {
     services_.ui.ShowMessage(texts::kCommonIsNoExecutable);
+    return;
+  }
+  // A name is a section's and a list entry's: one line of the settings file must hold it.
+  if (!settings::FitsOnALine(text)) {
+    services_.ui.ShowMessage(texts::kLineBreakInExecutable);
     return;
   }
   services_.executables.InsertItem(text, 0);

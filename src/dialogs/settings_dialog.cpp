@@ -91,6 +91,13 @@ void SettingsDialog::cmdYes_Click() {
     context_.ui.ShowMessage(texts::kFillInEverything);
     return;
   }
+  // One line of the settings file holds each value: a line break pasted into a field is refused
+  // here, with the dialog open, rather than lost by the write.
+  if (!settings::FitsOnALine(txtTmp->text()) || !settings::FitsOnALine(txtErr->text()) ||
+      !settings::FitsOnALine(txtEditor->text())) {
+    context_.ui.ShowMessage(texts::kLineBreakInSetting);
+    return;
+  }
   // Compared as files, not as texts: "/d/R.TXT", "/d/./R.TXT" and a link to it are one file.
   const QString out = txtTmp->text(), err = txtErr->text();
   if (out == err || platform::SameFile(out, err)) {
@@ -108,9 +115,12 @@ void SettingsDialog::cmdYes_Click() {
       return;
     }
   }
-  s.WriteQuoted(settings::kCommon, key::kOutFile, txtTmp->text());
-  s.WriteQuoted(settings::kCommon, key::kErrFile, txtErr->text());
-  s.WriteQuoted(settings::kCommon, key::kEditor, txtEditor->text());
+  // The three in this order, as one write: the file never holds a new output file with an old
+  // error file.
+  const QString common = settings::kCommon.toString();
+  (void)s.WriteQuotedAll({{common, key::kOutFile.toString(), txtTmp->text()},
+                          {common, key::kErrFile.toString(), txtErr->text()},
+                          {common, key::kEditor.toString(), txtEditor->text()}});
   context_.stored({txtTmp->text(), txtErr->text(), txtEditor->text()});
   accept();
 }

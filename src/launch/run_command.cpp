@@ -61,6 +61,13 @@ RunOutcome RunCommand(const RunRequest& request, RunServices& s) {
   RunOutcome outcome;
   outcome.historyOption = request.optionText.isEmpty() ? QStringLiteral(" ") : request.optionText;
   if (request.execText.isEmpty()) return outcome;
+  // What runs goes into the history: a text that one line of the settings file cannot hold is
+  // refused before it runs, rather than run and then lost from the history without a word.
+  if (!settings::FitsOnALine(request.execText) || !settings::FitsOnALine(request.optionText)) {
+    s.ui.ShowMessage(settings::FitsOnALine(request.execText) ? texts::kLineBreakInOption
+                                                             : texts::kLineBreakInExecutable);
+    return outcome;
+  }
 
   // The five flags, in this order, stored as one.
   const QString& section = request.execText;

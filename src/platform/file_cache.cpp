@@ -13,7 +13,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -51,7 +53,9 @@ constexpr std::chrono::seconds kCoarseTick{2};
 
 struct CacheEntry {
   Signature signature;
-  bool settled = false;  // the file's modification time was well before it was read
+  bool settled = false;  // the file was last changed (and its times set) well before it was read
+  // Null: the file could not be read for want of memory, and is a file that cannot be read
+  // while its status is unchanged.
   std::shared_ptr<const IniText> text;
   int watch = -1;  // a file this process wrote, watched for writes of others since
 };
@@ -61,10 +65,17 @@ std::chrono::nanoseconds Since(const timespec& from, const timespec& to) {
          std::chrono::nanoseconds(to.tv_nsec - from.tv_nsec);
 }
 
-bool SettledAt(const Signature& signature, const timespec& readAt) {
-  const bool fine = signature.mtime.tv_nsec % 1000000 != 0;
-  return Since(signature.mtime, readAt) >
+bool OlderThanATick(const timespec& time, const timespec& readAt) {
+  const bool fine = time.tv_nsec % 1000000 != 0;
+  return Since(time, readAt) >
          (fine ? std::chrono::nanoseconds(kFineTick) : std::chrono::nanoseconds(kCoarseTick));
+}
+
+// Another program may set the modification time back after an edit (an editor that keeps it,
+// a sync tool), so an old modification time alone proves nothing; the status time, which no
+// program can set, tells when the file was last changed.
+bool SettledAt(const Signature& signature, const timespec& readAt) {
+  return OlderThanATick(signature.mtime, readAt) && OlderThanATick(signature.ctime, readAt);
 }
 
 timespec Now() {
@@ -77,6 +88,28 @@ timespec Now() {
 Mutex cacheMutex;
 QHash<QString, CacheEntry> cache GUARDED_BY(cacheMutex);
 constexpr qsizetype kCachedFiles = 8;
+
+// Files are read from the disk one at a time: the read-ahead at start-up and the window's first
+// read then read the file once, the second finding it in the cache, instead of both reading it
+// whole at once. Taken before cacheMutex.
+Mutex readMutex;
+
+// Whether the open file holds exactly these bytes (nothing when it cannot be read). It is read
+// in pieces, so that a young file read again costs no second copy of it.
+std::optional<bool> HoldsBytes(int fd, const QByteArray& known) {
+  char piece[65536];
+  qsizetype at = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, piece, sizeof piece);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) return at == known.size();
+    if (n > known.size() - at ||
+        std::memcmp(piece, known.constData() + at, static_cast<size_t>(n)) != 0)
+      return false;
+    at += n;
+  }
+}
 
 std::optional<QByteArray> ReadAll(int fd, off_t sizeHint) {
   QByteArray bytes(static_cast<qsizetype>(sizeHint) + 1, Qt::Uninitialized);
@@ -116,13 +149,14 @@ Loaded Load(const QString& path) {
   // Only a regular file is a settings file: a FIFO, a device or a folder is one that cannot be
   // read (nor written), and is never opened, since opening one may block.
   if (!S_ISREG(st.st_mode)) return loaded;
+  MutexLock reading(readMutex);
   std::shared_ptr<const IniText> known;
   {
     MutexLock lock(cacheMutex);
     const auto it = cache.constFind(path);
     if (it != cache.constEnd()) {
       if (it->signature == Signature(st) &&
-          (it->settled || (it->watch >= 0 && !WrittenToSince(it->watch)))) {
+          (!it->text || it->settled || (it->watch >= 0 && !WrittenToSince(it->watch)))) {
         loaded.text = it->text;
         return loaded;
       }
@@ -133,11 +167,26 @@ Loaded Load(const QString& path) {
   // O_NONBLOCK: a file swapped for a FIFO since the status was taken does not block the open.
   Fd fd(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return loaded;
-  auto bytes = ReadAll(fd.get(), st.st_size);
-  if (!bytes) return loaded;
-  loaded.text = known && known->bytes() == *bytes
-                    ? known
-                    : std::make_shared<const IniText>(std::move(*bytes));
+  try {
+    if (known && known->bytes().size() == st.st_size) {
+      const std::optional<bool> same = HoldsBytes(fd.get(), known->bytes());
+      if (!same) return loaded;
+      if (*same)
+        loaded.text = known;
+      else if (::lseek(fd.get(), 0, SEEK_SET) != 0)
+        return loaded;
+    }
+    known.reset();
+    if (!loaded.text) {
+      auto bytes = ReadAll(fd.get(), st.st_size);
+      if (!bytes) return loaded;
+      loaded.text = std::make_shared<const IniText>(std::move(*bytes));
+    }
+  } catch (const std::bad_alloc&) {
+    // A file too large for the memory Lanvik may have is a file that cannot be read: the
+    // window starts without it, and no write replaces it.
+    loaded.text.reset();
+  }
   Remember(path, Signature(st), readAt, loaded.text);
   return loaded;
 }

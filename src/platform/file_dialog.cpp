@@ -129,6 +129,7 @@ bool CommonDialog::Show(FileDialogRequest::Kind kind) {
   request.confirmOverwrite = (Flags & OFN_OVERWRITEPROMPT) != 0;
   const std::optional<QStringList> files = dialogs_.Show(request);
   if (!files) return false;
+  pickedPaths = *files;
 
   if (files->size() <= 1) {
     FileName = files->value(0);

@@ -73,6 +73,10 @@ class CommonDialog {
   QString Filter;  // "description|patterns|description|patterns", patterns separated by ";"
   QString InitDir;
   QString FileName;  // preset before showing; the answer after
+  // The full paths of the files the last showing that was not cancelled gave, in its order:
+  // an answer of several files separated by blanks cannot be taken apart again when their
+  // names hold blanks.
+  QStringList pickedPaths;
 
   // Both return false when the user cancelled; FileName then keeps the value it had.
   bool ShowOpen();

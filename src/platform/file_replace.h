@@ -3,6 +3,7 @@
 // Replacing a file whole and safely: writers take turns on its folder, and a new file, flushed to
 // the disk, takes the old one's place in one rename.
 #include "platform/fd.h"
+#include "platform/write_outcome.h"
 
 #include <QByteArray>
 
@@ -17,11 +18,13 @@ namespace lanvik::platform {
 class FolderLock {
  public:
   explicit FolderLock(const QByteArray& folder);
-  // Whether the lock is had; a lock not had within a second is given up.
-  [[nodiscard]] bool Take();
+  // Takes the lock: nothing failed when it is had. A lock not had within a second is given up
+  // (WriteStep::Lock, EWOULDBLOCK).
+  [[nodiscard]] WriteFailure Take();
 
  private:
-  bool Wait();
+  [[nodiscard]] WriteFailure Wait();
+  QByteArray folder_;
   Fd fd_;
 };
 
@@ -42,18 +45,19 @@ class NewFile {
   NewFile(const NewFile&) = delete;
   NewFile& operator=(const NewFile&) = delete;
 
-  // Whether it was written whole.
-  [[nodiscard]] bool written() const { return written_; }
+  // Nothing failed when it was written whole; else the step that failed and its errno.
+  [[nodiscard]] const WriteFailure& failure() const { return failure_; }
   // The new file, under its temporary name.
   [[nodiscard]] const QByteArray& path() const { return temporary_; }
-  // Renames it over the file; `replaced` gets its status after the rename.
-  [[nodiscard]] bool PutInPlace(struct stat& replaced);
+  // Renames it over the file; `replaced` gets its status after the rename. Nothing failed when
+  // it took the file's place.
+  [[nodiscard]] WriteFailure PutInPlace(struct stat& replaced);
 
  private:
   QByteArray name_;
   QByteArray temporary_;
   Fd fd_;
-  bool written_ = false;
+  WriteFailure failure_;
   bool placed_ = false;
 };
 

@@ -88,6 +88,11 @@ void IniText::Split() {
     splitAt_ = start;
     hasCr_ = std::memchr(bytes_.constData() + start, '\r',
                          static_cast<size_t>(bytes_.size() - start)) != nullptr;
+    // The room for every line is taken now: a file whose lines are too many for the memory
+    // there is then cannot be read here, as a whole, rather than failing some later read deep
+    // down the file.
+    const QByteArrayView rest = QByteArrayView(bytes_).sliced(start);
+    lines_.reserve(static_cast<size_t>(rest.count('\n') + (hasCr_ ? rest.count('\r') : 0) + 1));
     return;
   }
   const std::vector<RawLine> raw = SplitLines(bytes_, start);

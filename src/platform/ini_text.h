@@ -141,6 +141,8 @@ class IniText {
       EXCLUDES(indexMutex_);
   // Under indexMutex_: the section before the first header, once any section is looked for.
   void StartSections() const REQUIRES(indexMutex_);
+  // Whether the file after a write of this one reads every line it kept as this one reads it.
+  [[nodiscard]] bool KeepsItsReading(const IniText& after) const;
   // The first section of the name, or -1.
   [[nodiscard]] int FindSection(QStringView section) const EXCLUDES(indexMutex_);
   void FindHeaders(const QByteArray* wanted) const REQUIRES(indexMutex_);

@@ -52,13 +52,21 @@ IniEdit IniText::Write(QStringView section, QStringView key, QStringView value) 
     out.append(*keyBytes + '=' + *valueBytes).append(lineEnd_);
     after = Edited(std::move(out), {});
   }
-  // A write may leave a file valid in no encoding valid Shift_JIS, or a Shift_JIS file valid
-  // UTF-8: the file then reads in its new encoding, which is right for its other lines, but the
-  // value was encoded for the old one. When it would not read back, the file cannot hold it,
-  // and stays as it is.
-  if (after->encoding() != encoding_ && after->Value(section, key) != Trimmed(value))
-    return {ProfileWrite::Failed, {}};
+  if (!KeepsItsReading(*after)) return {ProfileWrite::Failed, {}};
   return {ProfileWrite::Written, std::move(after)};
+}
+
+// A file is read in the encoding its bytes show, so a write could make a file read otherwise
+// than it did: one valid in no encoding could turn valid Shift_JIS, or a Shift_JIS file valid
+// UTF-8, and every other line would then read (and be written) as other text, some keys gone.
+// A file's reading therefore stays as it was first read: a write that would change it cannot
+// be held by the file, which stays as it is. A file that merely turns ASCII reads as before.
+bool IniText::KeepsItsReading(const IniText& after) const {
+  if (after.encoding_ == encoding_ && after.lenient_ == lenient_) return true;
+  if (!exists_) return true;
+  const qsizetype start = after.encoding_ == FileEncoding::Utf8WithBom ? kUtf8Bom.size() : 0;
+  const QByteArrayView bytes = QByteArrayView(after.bytes_).sliced(start);
+  return Decode(bytes, encoding_) == Decode(bytes, after.encoding_);
 }
 
 IniEdit IniText::Remove(QStringView section, QStringView key) const {
@@ -75,7 +83,9 @@ IniEdit IniText::Remove(QStringView section, QStringView key) const {
   QByteArray out = bytes_;
   out.remove(line.begin, line.next - line.begin);
   // Removals are rare (the user forgets an entry): the new file is read afresh.
-  return {ProfileWrite::Written, std::make_shared<const IniText>(std::move(out))};
+  auto after = std::make_shared<const IniText>(std::move(out));
+  if (!KeepsItsReading(*after)) return {ProfileWrite::Failed, {}};
+  return {ProfileWrite::Written, std::move(after)};
 }
 
 namespace {

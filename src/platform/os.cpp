@@ -2,13 +2,14 @@
 
 #include "platform/codec.h"
 #include "platform/paths.h"
+#include "texts.h"
 
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <fcntl.h>
+#include <glib.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -168,21 +169,50 @@ class Children {
   bool reaper_ = false;
 };
 
-// QProcess::splitCommand gives the words but not whether a quote was left open; this follows
-// its rules (a quote toggles, three in a row are one literal quote) to tell.
-bool QuoteLeftOpen(const QString& line) {
-  bool inQuote = false;
-  int quotes = 0;
-  for (QChar c : line) {
-    if (c == u'"') {
-      if (++quotes == 3) quotes = 0;
-      continue;
+// What g_shell_parse_argv is given for a command line, and whether the line can be split.
+// GLib reads a line as the shell does; two readings of the shell are kept from it by escaping:
+// a backslash between double quotes stands for itself (earlier versions read double-quoted text
+// so, and stored Windows folders such as "C:\TOOLS\" in it), and a "#" starts no comment.
+// Which characters stand between quotes is known only by following the quotes through the line:
+// this does that, and nothing more; the words are GLib's.
+struct TextForGlib {
+  QByteArray bytes;
+  SplitFault fault = SplitFault::None;
+  QChar openQuote;
+};
+
+TextForGlib ForGlib(const QString& line) {
+  enum class In { Word, SingleQuotes, DoubleQuotes } in = In::Word;
+  bool escaped = false;
+  QString text;
+  text.reserve(line.size() + 16);
+  for (const QChar c : line) {
+    if (escaped) {
+      escaped = false;
+    } else if (in == In::SingleQuotes) {
+      if (c == u'\'') in = In::Word;
+    } else if (in == In::DoubleQuotes) {
+      if (c == u'"') in = In::Word;
+      if (c == u'\\') text += u'\\';
+    } else if (c == u'\\') {
+      escaped = true;
+    } else if (c == u'\'') {
+      in = In::SingleQuotes;
+    } else if (c == u'"') {
+      in = In::DoubleQuotes;
+    } else if (c == u'#') {
+      text += u'\\';
     }
-    if (quotes == 1) inQuote = !inQuote;
-    quotes = 0;
+    text += c;
   }
-  if (quotes == 1) inQuote = !inQuote;
-  return inQuote;
+  TextForGlib result{text.toUtf8(), SplitFault::None, {}};
+  if (escaped) {
+    result.fault = SplitFault::BackslashAtEnd;
+  } else if (in != In::Word) {
+    result.fault = SplitFault::QuoteLeftOpen;
+    result.openQuote = in == In::SingleQuotes ? u'\'' : u'"';
+  }
+  return result;
 }
 
 // Single quotes keep every character as it is; a single quote itself is closed, escaped and
@@ -201,14 +231,46 @@ CommandWords SplitCommandLine(const QString& commandLine) {
       QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
   const QRegularExpressionMatch m = shell.match(commandLine);
   if (m.hasMatch())
-    return {{QStringLiteral("/bin/sh"), QStringLiteral("-c"), m.captured(1)}, false, true};
-  CommandWords command{QProcess::splitCommand(commandLine), QuoteLeftOpen(commandLine)};
+    return {{QStringLiteral("/bin/sh"), QStringLiteral("-c"), m.captured(1)},
+            SplitFault::None,
+            {},
+            true};
+  const TextForGlib text = ForGlib(commandLine);
+  CommandWords command;
+  command.fault = text.fault;
+  command.openQuote = text.openQuote;
+  if (text.fault != SplitFault::None) return command;
+  gint count = 0;
+  gchar** words = nullptr;
+  // The one error left is a line of blanks only, which has no words.
+  if (g_shell_parse_argv(text.bytes.constData(), &count, &words, nullptr)) {
+    for (gint i = 0; i < count; ++i) command.words.append(QString::fromUtf8(words[i]));
+    g_strfreev(words);
+  }
   // The Windows editor: the desktop's opener for files stands in when no such program exists.
   if (!command.words.isEmpty() &&
       command.words.front().compare(u"NOTEPAD.EXE", Qt::CaseInsensitive) == 0 &&
       QStandardPaths::findExecutable(command.words.front()).isEmpty())
     command.words.front() = QStringLiteral("xdg-open");
   return command;
+}
+
+bool WordNeedsQuotes(QStringView word) {
+  // Letters, digits and these mean nothing to the split or to the shell, wherever they stand.
+  constexpr QStringView kPlain = u"_./,:@%+=-";
+  const auto plain = [&](QChar c) {
+    if (c.unicode() >= 0x80) return !c.isSpace();  // a letter of another script, not a blank
+    return c.isLetterOrNumber() || kPlain.contains(c);
+  };
+  return word.isEmpty() || !std::all_of(word.begin(), word.end(), plain);
+}
+
+QString QuotedWord(const QString& word) {
+  constexpr QStringView kMeantInDoubleQuotes = u"\"\\$`";
+  if (std::none_of(word.begin(), word.end(),
+                   [&](QChar c) { return kMeantInDoubleQuotes.contains(c); }))
+    return u'"' + word + u'"';
+  return ShellQuoted(word);
 }
 
 SystemOs::SystemOs() = default;
@@ -260,7 +322,12 @@ Launched SystemOs::Launch(const LaunchRequest& request) {
         command.words.isEmpty() ? request.commandLine.trimmed() : command.words.front();
     return Launched{-1, program + QStringLiteral(": ") + ErrorText(error)};
   };
-  if (command.quoteLeftOpen) return failed(EINVAL);
+  if (command.fault != SplitFault::None) {
+    const QString why = command.fault == SplitFault::QuoteLeftOpen
+                            ? texts::kQuoteLeftOpen.arg(command.openQuote)
+                            : texts::kBackslashAtEnd;
+    return Launched{-1, request.commandLine.trimmed() + QStringLiteral(": ") + why};
+  }
   if (command.throughShell) {
     // The shell reads its line as one text: each argument goes into it quoted.
     for (const QString& a : request.arguments) command.words.back() += u' ' + ShellQuoted(a);
@@ -378,6 +445,16 @@ bool SameFile(const QString& a, const QString& b) {
   const auto folder = IdentityOf(FolderOf(na));
   return folder && folder == IdentityOf(FolderOf(nb)) &&
          na.mid(na.lastIndexOf('/') + 1) == nb.mid(nb.lastIndexOf('/') + 1);
+}
+
+QString SignalName(int signal) {
+  // The C library names the classic signals (sigabbrev_np, without "SIG"), not the real-time
+  // ones, which are counted from SIGRTMIN as the shell's kill -l counts them.
+  if (const char* name = ::sigabbrev_np(signal)) return QStringLiteral("SIG") + QLatin1String(name);
+  if (signal >= SIGRTMIN && signal <= SIGRTMAX)
+    return signal == SIGRTMIN ? QStringLiteral("SIGRTMIN")
+                              : QStringLiteral("SIGRTMIN+%1").arg(signal - SIGRTMIN);
+  return {};
 }
 
 }  // namespace lanvik::platform

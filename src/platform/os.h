@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <chrono>
 #include <optional>
@@ -61,10 +62,11 @@ class Os {
   // own back.
   virtual bool CloseHandle(Handle handle) = 0;
 
-  // Runs a command line without a shell: the line is split into words with double-quote
-  // grouping, and the first word is the program, looked up on PATH unless it holds a "/". A
-  // line that starts with COMMAND.COM /C runs the rest of the line with /bin/sh -c, and
-  // NOTEPAD.EXE, when there is no program of that name, is the desktop's opener (xdg-open).
+  // Runs a command line without a shell: the line is split into words as SplitCommandLine
+  // says, and the first word is the program, looked up on PATH unless it holds a "/". A line
+  // that starts with COMMAND.COM /C runs the rest of the line with /bin/sh -c, and NOTEPAD.EXE,
+  // when there is no program of that name, is the desktop's opener (xdg-open). A line that
+  // cannot be split runs nothing and says why.
   [[nodiscard]] virtual Launched Launch(const LaunchRequest& request) = 0;
   // A handle that refers to exactly this launched process, or kInvalidHandle.
   [[nodiscard]] virtual Handle OpenProcess(pid_t processId) = 0;
@@ -126,12 +128,34 @@ class SystemOs : public Os {
 // The path under which the running program itself can be compared with SameFile.
 inline constexpr char16_t kRunningProgram[] = u"/proc/self/exe";
 
+// The name of a signal, such as "SIGSEGV" for 11, or the empty string for a number that names
+// none.
+[[nodiscard]] QString SignalName(int signal);
+
+// Why a command line could not be split into words.
+enum class SplitFault { None, QuoteLeftOpen, BackslashAtEnd };
+
 // How the command line of a launch becomes a program and its arguments.
 struct CommandWords {
   QStringList words;
-  bool quoteLeftOpen = false;
+  SplitFault fault = SplitFault::None;
+  QChar openQuote = {};       // the quote left open
   bool throughShell = false;  // the words are /bin/sh -c and the rest of the line
 };
+// The words of a command line as a shell splits them, expanding nothing: blanks separate words,
+// single quotes keep every character, a backslash keeps the next one, and double quotes keep
+// every character but the closing quote. Between double quotes a backslash is an ordinary
+// character, as earlier versions read double-quoted text ("C:\TOOLS\" is that folder), and a
+// "#" is an ordinary character anywhere, since a run's line holds no comments.
 [[nodiscard]] CommandWords SplitCommandLine(const QString& commandLine);
+
+// Whether the split would break a word (a blank, a quote, a backslash), or the shell of a
+// COMMAND.COM /C line would read something into it ("$", "*", "~", ";" and the like).
+[[nodiscard]] bool WordNeedsQuotes(QStringView word);
+// The word quoted so that the split and the shell both give it back whole: in double quotes,
+// as picked paths have always been quoted, when it holds none of the characters that mean
+// something there to either of them (" \ $ `); otherwise in single quotes, each single quote
+// in it written '\''.
+[[nodiscard]] QString QuotedWord(const QString& word);
 
 }  // namespace lanvik::platform

@@ -12,7 +12,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -72,8 +74,14 @@ int GetPrivateProfileString(QStringView section, QStringView key, QStringView de
                             QString& buffer, int size, const QString& path) {
   buffer.clear();
   if (size <= 0) return 0;
-  const std::shared_ptr<const IniText> text = Load(path).text;
-  std::optional<QString> stored = text ? text->Value(section, key) : std::nullopt;
+  std::optional<QString> stored;
+  try {
+    const std::shared_ptr<const IniText> text = Load(path).text;
+    if (text) stored = text->Value(section, key);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out looking through the file: the key reads as missing.
+    stored.reset();
+  }
   const QStringView value = stored ? StripQuotes(*stored) : StripQuotes(TrimDefault(defaultValue));
   int count = 0;
   buffer = FirstChars(value, size - 1, count).toString();
@@ -82,57 +90,78 @@ int GetPrivateProfileString(QStringView section, QStringView key, QStringView de
 
 int WritePrivateProfileString(QStringView section, QStringView key, QStringView value,
                               const QString& path) {
-  const ProfileWrite result = WriteProfileString(section, key, value, path);
-  return result == ProfileWrite::Written || result == ProfileWrite::Unchanged ? 1 : 0;
+  return WriteProfileString(section, key, value, path).stored() ? 1 : 0;
 }
 
 namespace {
 
+// A write for which memory ran out fails, and the file stays as it was: the new bytes are
+// made whole before anything replaces it.
+template <typename Write>
+WriteOutcome FailedWithoutMemory(Write write) {
+  try {
+    return write();
+  } catch (const std::bad_alloc&) {
+    return {ProfileWrite::Failed, {WriteStep::Write, ENOMEM}};
+  }
+}
+
 // One read-modify-write of the file under its lock: the file as it is now goes to edit(),
 // and what comes back replaces it in one rename.
 template <typename Edit>
-ProfileWrite Modify(const QString& path, Edit edit) {
+WriteOutcome Modify(const QString& path, Edit edit) {
+  const auto failed = [](WriteStep step, int error) {
+    return WriteOutcome{ProfileWrite::Failed, {step, error}};
+  };
+  errno = 0;
   const std::optional<QByteArray> file = FollowLinks(EncodePath(path));
-  if (!file) return ProfileWrite::Failed;
+  if (!file) return failed(WriteStep::Path, errno);
   FolderLock lock(FolderOf(*file));
-  if (!lock.Take()) return ProfileWrite::Failed;
+  if (const WriteFailure locked = lock.Take(); locked.failed())
+    return {ProfileWrite::Failed, locked};
 
   Loaded current = Load(path);
   if (current.exists && !current.text)
-    return ProfileWrite::Failed;  // a file that cannot be read is never overwritten
+    return failed(WriteStep::Read, 0);  // a file that cannot be read is never overwritten
   // A file that this user may not open for writing is not replaced either, although its folder
   // would let a new file take its place: its protection is the owner's word.
   if (current.exists && ::faccessat(AT_FDCWD, file->constData(), W_OK, AT_EACCESS) != 0)
-    return ProfileWrite::Failed;
+    return failed(WriteStep::Permission, errno);
   if (!current.exists) current.text = std::make_shared<const IniText>();
 
   IniEdit change = edit(*current.text);
-  if (!change.after) return change.outcome;
+  // An edit fails only on a text the file's encoding cannot hold.
+  const WriteFailure edited = change.outcome == ProfileWrite::Failed
+                                  ? WriteFailure{WriteStep::Encoding, EILSEQ}
+                                  : WriteFailure{};
+  if (!change.after) return {change.outcome, edited};
   RemoveStaleTemporaries(*file);
   NewFile replacement(*file, change.after->bytes(), current.exists ? &current.status : nullptr);
-  if (!replacement.written()) return ProfileWrite::Failed;
+  if (replacement.failure().failed()) return {ProfileWrite::Failed, replacement.failure()};
   // Watched from before it is seen under its name, with all its bytes written: every write to
   // it from then on is another's.
   const int watch = WatchForWrites(replacement.path());
   struct stat replaced {};
-  if (!replacement.PutInPlace(replaced)) {
+  if (const WriteFailure placing = replacement.PutInPlace(replaced); placing.failed()) {
     StopWatching(watch);
-    return ProfileWrite::Failed;
+    return {ProfileWrite::Failed, placing};
   }
   RememberWritten(path, replaced, std::move(change.after), watch);
   // Several writes of which one could not be held store the others, and fail all the same.
-  return change.outcome;
+  return {change.outcome, edited};
 }
 
 }  // namespace
 
-ProfileWrite WriteProfileString(QStringView section, QStringView key, QStringView value,
+WriteOutcome WriteProfileString(QStringView section, QStringView key, QStringView value,
                                 const QString& path) {
   // Refused text never reaches the file, nor even the lock.
-  if (IniText::Refuses(section, key, value)) return ProfileWrite::Refused;
-  if (AlreadyHeld({{section.toString(), key.toString(), value.toString()}}, path))
-    return ProfileWrite::Unchanged;
-  return Modify(path, [&](const IniText& text) { return text.Write(section, key, value); });
+  if (IniText::Refuses(section, key, value)) return {ProfileWrite::Refused, {}};
+  return FailedWithoutMemory([&]() -> WriteOutcome {
+    if (AlreadyHeld({{section.toString(), key.toString(), value.toString()}}, path))
+      return {ProfileWrite::Unchanged, {}};
+    return Modify(path, [&](const IniText& text) { return text.Write(section, key, value); });
+  });
 }
 
 void ReadProfileAhead(const QString& path) {
@@ -150,22 +179,34 @@ std::optional<QString> StoredValues::Read(QStringView section, QStringView key) 
   return StripQuotes(*stored).toString();
 }
 
-ProfileWrite WriteProfileStrings(const std::vector<KeyWrite>& writes, const QString& path) {
+WriteOutcome WriteProfileStrings(const std::vector<KeyWrite>& writes, const QString& path) {
   // Refused text never reaches the file, nor even the lock.
-  if (AllRefused(writes)) return ProfileWrite::Refused;
-  if (AlreadyHeld(writes, path)) return ProfileWrite::Unchanged;
-  return WriteProfileStringsFrom([&](const StoredValues&) { return writes; }, path);
+  if (AllRefused(writes)) return {ProfileWrite::Refused, {}};
+  return FailedWithoutMemory([&]() -> WriteOutcome {
+    if (AlreadyHeld(writes, path)) return {ProfileWrite::Unchanged, {}};
+    return WriteProfileStringsFrom([&](const StoredValues&) { return writes; }, path);
+  });
 }
 
-ProfileWrite WriteProfileStringsFrom(const WritesFrom& make, const QString& path) {
+namespace {
+WriteOutcome WriteFrom(const WritesFrom& make, const QString& path);
+}  // namespace
+
+WriteOutcome WriteProfileStringsFrom(const WritesFrom& make, const QString& path) {
+  return FailedWithoutMemory([&] { return WriteFrom(make, path); });
+}
+
+namespace {
+
+WriteOutcome WriteFrom(const WritesFrom& make, const QString& path) {
   // The writes made from the file as it is now: when it already holds them all, there is
   // nothing to do, and no lock is taken (as for writes of values already stored).
   const std::shared_ptr<const IniText> seen = Load(path).text;
   std::vector<KeyWrite> made;
   if (seen) {
     made = make(StoredValues(*seen));
-    if (AllRefused(made)) return ProfileWrite::Refused;
-    if (AllHeld(made, *seen)) return ProfileWrite::Unchanged;
+    if (AllRefused(made)) return {ProfileWrite::Refused, {}};
+    if (AllHeld(made, *seen)) return {ProfileWrite::Unchanged, {}};
   }
   return Modify(path, [&](const IniText& text) {
     // The same file under the lock gives the same writes.
@@ -174,5 +215,7 @@ ProfileWrite WriteProfileStringsFrom(const WritesFrom& make, const QString& path
     return AllRefused(writes) ? IniEdit{ProfileWrite::Refused, {}} : text.WriteAll(writes);
   });
 }
+
+}  // namespace
 
 }  // namespace lanvik::platform

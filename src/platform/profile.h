@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ini_text.h"
+#include "platform/write_outcome.h"
 
 #include <QString>
 #include <QStringView>
@@ -28,13 +29,14 @@ int GetPrivateProfileString(QStringView section, QStringView key, QStringView de
 int WritePrivateProfileString(QStringView section, QStringView key, QStringView value,
                               const QString& path);
 
-// The same write, telling why it did not write.
-[[nodiscard]] ProfileWrite WriteProfileString(QStringView section, QStringView key,
+// The same write, telling why it did not write: the outcome, and for a failure the step that
+// failed and its errno.
+[[nodiscard]] WriteOutcome WriteProfileString(QStringView section, QStringView key,
                                               QStringView value, const QString& path);
 
 // Several writes, one after another in their order, with the file replaced once: the file ends
 // as it would after the single writes, and no reader ever sees only some of them.
-[[nodiscard]] ProfileWrite WriteProfileStrings(const std::vector<KeyWrite>& writes,
+[[nodiscard]] WriteOutcome WriteProfileStrings(const std::vector<KeyWrite>& writes,
                                                const QString& path);
 
 // Reads the file into the process-wide cache (checked, split into lines), so that the first
@@ -62,6 +64,6 @@ class StoredValues {
 // write is held already; then under the lock when the file has changed since): it must only
 // compute, and its caller take the last call's result.
 using WritesFrom = std::function<std::vector<KeyWrite>(const StoredValues&)>;
-[[nodiscard]] ProfileWrite WriteProfileStringsFrom(const WritesFrom& make, const QString& path);
+[[nodiscard]] WriteOutcome WriteProfileStringsFrom(const WritesFrom& make, const QString& path);
 
 }  // namespace lanvik::platform

@@ -2,6 +2,8 @@
 
 #include "platform/ui.h"
 
+#include <QString>
+
 #include <memory>
 
 class QTimer;
@@ -17,14 +19,17 @@ class QtUi : public Ui {
   explicit QtUi(QWidget* owner = nullptr);
   ~QtUi() override;
   void setOwner(QWidget* owner) { owner_ = owner; }
+  // The bus of the notifications, by its connection's name; the session bus when empty.
+  void setBusName(const QString& name) { busName_ = name; }
 
   void ShowMessage(const QString& text) override;
   void SetMousePointer(MousePointer pointer) override;
   void DoEvents() override;
-  void Notify(const QString& summary, const QString& body) override;
+  void Notify(const Notice& notice) override;
 
  private:
   QWidget* owner_;
+  QString busName_;
   bool hourglass_ = false;           // asked for
   std::unique_ptr<QTimer> showing_;  // shows it once the wait has lasted a moment
 };

@@ -5,7 +5,9 @@
 #include "platform/profile.h"
 #include "texts.h"
 
+#include <cerrno>
 #include <cmath>
+#include <iterator>
 
 namespace lanvik::settings {
 
@@ -64,6 +66,11 @@ bool NamesTheCommonSection(QStringView name) {
   return platform::SameName(name, kCommon);
 }
 
+bool FitsOnALine(QStringView text) {
+  // The file's own rule for a value, so that the two never disagree.
+  return !platform::IniText::Refuses(u"S", u"K", text);
+}
+
 QString InProgramDir(const QString& programDir, QStringView fileName) {
   QString path = programDir;
   path.append(QChar(platform::kPathSeparator)).append(fileName);
@@ -105,40 +112,152 @@ QString Settings::ReadEditor() const {
   return Read(kCommon, key::kEditor, kDefaultEditor);
 }
 
-void WriteFailureNotice::Failed(const QString& path) {
-  if (shown_) return;
-  shown_ = true;
-  ui_.ShowMessage(texts::kCannotWriteSettings + path);
+QString WhyNotWritten(const platform::WriteFailure& why) {
+  using platform::WriteStep;
+  switch (why.step) {
+    case WriteStep::Lock:
+      if (why.error == EWOULDBLOCK) return texts::kWhyLocked;
+      break;
+    case WriteStep::Read:
+      return texts::kWhyUnreadable;
+    case WriteStep::Encoding:
+      return texts::kWhyEncoding;
+    default:
+      break;
+  }
+  switch (why.error) {
+    case EACCES:
+    case EPERM:
+      return texts::kWhyNoPermission;
+    case EROFS:
+      return texts::kWhyReadOnly;
+    case ENOSPC:
+      return texts::kWhyDiskFull;
+    case EDQUOT:
+      return texts::kWhyQuota;
+    case EIO:
+      return texts::kWhyIoError;
+    case ENOENT:
+    case ENOTDIR:
+      return texts::kWhyNoFolder;
+    case ELOOP:
+      return texts::kWhyLinkLoop;
+    case EMFILE:
+    case ENFILE:
+      return texts::kWhyTooManyFiles;
+    default:
+      break;
+  }
+  const QString step = [&] {
+    switch (why.step) {
+      case WriteStep::Path:
+        return texts::kStepPath;
+      case WriteStep::Lock:
+        return texts::kStepLock;
+      case WriteStep::Permission:
+        return texts::kStepPermission;
+      case WriteStep::Create:
+        return texts::kStepCreate;
+      case WriteStep::Write:
+        return texts::kStepWrite;
+      case WriteStep::Owner:
+        return texts::kStepOwner;
+      case WriteStep::Flush:
+        return texts::kStepFlush;
+      default:
+        return texts::kStepRename;
+    }
+  }();
+  return texts::kWhyStepFailed.arg(step).arg(why.error);
 }
 
-void Settings::WriteQuoted(QStringView section, QStringView key, QStringView value) const {
-  Write(section, key, Quoted(value));
+void WriteFailures::Failed(const QString& path, const platform::WriteFailure& why, bool kept,
+                           Tell tell) {
+  if (last_ != why) told_ = false;
+  last_ = why;
+  if (told_ || tell == Tell::No) return;
+  told_ = true;
+  QString message = texts::kCannotWriteSettings + path + u'\n' + WhyNotWritten(why);
+  if (kept) message += u'\n' + texts::kKeptForTheNextWrite;
+  ui_.ShowMessage(message);
 }
 
-void Settings::WriteBare(QStringView section, QStringView key, QStringView value) const {
-  Write(section, key, value);
+void WriteFailures::Stored() {
+  last_.reset();
+  told_ = false;
+  writes_.clear();
+  made_.clear();
 }
 
-void Settings::WriteQuotedAll(const std::vector<Entry>& entries) const {
+void WriteFailures::Keep(const std::vector<platform::KeyWrite>& writes) {
+  for (const platform::KeyWrite& w : writes) {
+    std::erase_if(writes_, [&](const platform::KeyWrite& kept) {
+      return platform::SameName(kept.section, w.section) && platform::SameName(kept.key, w.key);
+    });
+    writes_.push_back(w);
+  }
+}
+
+void WriteFailures::Keep(const QString& name, platform::WritesFrom make) {
+  std::erase_if(made_, [&](const auto& kept) { return kept.first == name; });
+  made_.emplace_back(name, std::move(make));
+}
+
+std::vector<platform::KeyWrite> WriteFailures::Pending(const platform::StoredValues& now) const {
+  std::vector<platform::KeyWrite> all = writes_;
+  for (const auto& [name, make] : made_) {
+    std::vector<platform::KeyWrite> made = make(now);
+    all.insert(all.end(), std::make_move_iterator(made.begin()),
+               std::make_move_iterator(made.end()));
+  }
+  return all;
+}
+
+void WriteFailures::TellUnsavedAtEnd(const QString& path) {
+  if (!Unsaved()) return;
+  QString message = texts::kUnsavedAtEnd + path;
+  if (last_) message += u'\n' + WhyNotWritten(*last_);
+  ui_.ShowMessage(message);
+}
+
+WriteOutcome Settings::WriteQuoted(QStringView section, QStringView key, QStringView value) const {
+  return Write(section, key, Quoted(value));
+}
+
+WriteOutcome Settings::WriteBare(QStringView section, QStringView key, QStringView value) const {
+  return Write(section, key, value);
+}
+
+WriteOutcome Settings::WriteQuotedAll(const std::vector<Entry>& entries) const {
   std::vector<platform::KeyWrite> writes;
   writes.reserve(entries.size());
   for (const Entry& e : entries) writes.push_back({e.section, e.key, Quoted(e.value)});
-  Report(platform::WriteProfileStrings(writes, path_));
+  return WriteAll(writes, Tell::Yes);
 }
 
-void Settings::WriteBareAll(const std::vector<Entry>& entries) const {
-  Report(platform::WriteProfileStrings(entries, path_));
+WriteOutcome Settings::WriteBareAll(const std::vector<Entry>& entries, Tell tell) const {
+  return WriteAll(entries, tell);
 }
 
-void Settings::WriteQuotedFrom(const EntriesFrom& make) const {
-  Report(platform::WriteProfileStringsFrom(
-      [&](const platform::StoredValues& now) {
-        std::vector<platform::KeyWrite> writes;
-        for (const Entry& e : make(now))
-          writes.push_back({e.section, e.key, e.remove ? QString() : Quoted(e.value), e.remove});
-        return writes;
-      },
-      path_));
+WriteOutcome Settings::WriteQuotedFrom(const EntriesFrom& make, const QString& retryName,
+                                       const EntriesFrom& retry) const {
+  const auto quoted = [](const std::vector<Entry>& entries) {
+    std::vector<platform::KeyWrite> writes;
+    for (const Entry& e : entries)
+      writes.push_back({e.section, e.key, e.remove ? QString() : Quoted(e.value), e.remove});
+    return writes;
+  };
+  std::vector<platform::KeyWrite> made;  // the writes the last call made
+  return Store([&](const platform::StoredValues& now) { return made = quoted(make(now)); },
+               Tell::Yes,
+               [&](WriteFailures& failures) {
+                 if (retry)
+                   failures.Keep(retryName, [retry, quoted](const platform::StoredValues& now) {
+                     return quoted(retry(now));
+                   });
+                 else
+                   failures.Keep(made);
+               });
 }
 
 std::optional<Settings::StoredFlags> Settings::ReadFlags(const QString& exec) const {
@@ -151,12 +270,12 @@ std::optional<Settings::StoredFlags> Settings::ReadFlags(const QString& exec) co
   return flags;
 }
 
-void Settings::WriteNewExecutableFlags(const QString& exec) const {
+WriteOutcome Settings::WriteNewExecutableFlags(const QString& exec) const {
   const QString zero = BoxStateText(platform::BoxState::Unchecked);
   std::vector<Entry> flags;
   for (QStringView k : {key::kDos, key::kStdOut, key::kStdErr, key::kView, key::kLfn})
     flags.push_back({exec, k.toString(), zero});
-  WriteQuotedAll(flags);
+  return WriteQuotedAll(flags);
 }
 
 void Settings::KeepPickerFolder(const QString& exec) const {
@@ -164,26 +283,68 @@ void Settings::KeepPickerFolder(const QString& exec) const {
     WriteQuoted(exec, key::kOptDir, platform::kRootFolder);
 }
 
-void Settings::WriteFirstStart(const QString& resultDir) const {
+WriteOutcome Settings::WriteFirstStart(const QString& resultDir) const {
   const QString common = kCommon.toString();
-  WriteBareAll({{common, key::kTop.toString(), kFirstTop.toString()},
-                {common, key::kLeft.toString(), kFirstLeft.toString()},
-                {common, key::kWidth.toString(), kFirstWidth.toString()},
-                {common, key::kOutFile.toString(), Quoted(DefaultOutFile(resultDir))},
-                {common, key::kErrFile.toString(), Quoted(DefaultErrFile(resultDir))},
-                {common, key::kEditor.toString(), Quoted(kDefaultEditor)}});
+  return WriteBareAll({{common, key::kTop.toString(), kFirstTop.toString()},
+                       {common, key::kLeft.toString(), kFirstLeft.toString()},
+                       {common, key::kWidth.toString(), kFirstWidth.toString()},
+                       {common, key::kOutFile.toString(), Quoted(DefaultOutFile(resultDir))},
+                       {common, key::kErrFile.toString(), Quoted(DefaultErrFile(resultDir))},
+                       {common, key::kEditor.toString(), Quoted(kDefaultEditor)}});
 }
 
 bool Settings::Unreadable() const {
   return platform::ProfileFileUnreadable(path_);
 }
 
-void Settings::Write(QStringView section, QStringView key, QStringView value) const {
-  Report(platform::WriteProfileString(section, key, value, path_));
+WriteOutcome Settings::Write(QStringView section, QStringView key, QStringView value) const {
+  if (failures_ && failures_->Unsaved())
+    return WriteAll({{section.toString(), key.toString(), value.toString()}}, Tell::Yes);
+  return Report(platform::WriteProfileString(section, key, value, path_), Tell::Yes,
+                [&](WriteFailures& failures) {
+                  failures.Keep({{section.toString(), key.toString(), value.toString()}});
+                });
 }
 
-void Settings::Report(platform::ProfileWrite result) const {
-  if (result == platform::ProfileWrite::Failed && notice_) notice_->Failed(path_);
+WriteOutcome Settings::WriteAll(const std::vector<Entry>& writes, Tell tell) const {
+  const auto keep = [&](WriteFailures& failures) { failures.Keep(writes); };
+  if (failures_ && failures_->Unsaved())
+    return Store([&](const platform::StoredValues&) { return writes; }, tell, keep);
+  if (writes.empty()) return {};
+  return Report(platform::WriteProfileStrings(writes, path_), tell, keep);
+}
+
+WriteOutcome Settings::Store(const platform::WritesFrom& make, Tell tell,
+                             const std::function<void(WriteFailures&)>& keep) const {
+  return Report(platform::WriteProfileStringsFrom(
+                    [&](const platform::StoredValues& now) {
+                      std::vector<platform::KeyWrite> all;
+                      if (failures_) all = failures_->Pending(now);
+                      std::vector<platform::KeyWrite> mine = make(now);
+                      all.insert(all.end(), std::make_move_iterator(mine.begin()),
+                                 std::make_move_iterator(mine.end()));
+                      return all;
+                    },
+                    path_),
+                tell, keep);
+}
+
+WriteOutcome Settings::Report(const WriteOutcome& outcome, Tell tell,
+                              const std::function<void(WriteFailures&)>& keep) const {
+  if (!failures_ || outcome.result == platform::ProfileWrite::Refused) return outcome;
+  if (outcome.stored()) {
+    failures_->Stored();
+    return outcome;
+  }
+  // A text the file's encoding cannot hold is the one write not stored: the others were, and
+  // keeping it would fail every later write the same way. Any other failure stored nothing.
+  const bool kept = outcome.failure.step != platform::WriteStep::Encoding;
+  if (kept)
+    keep(*failures_);
+  else
+    failures_->Stored();
+  failures_->Failed(path_, outcome.failure, kept, tell);
+  return outcome;
 }
 
 }  // namespace lanvik::settings

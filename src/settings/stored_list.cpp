@@ -1,5 +1,6 @@
 #include "settings/stored_list.h"
 
+#include "platform/ini_text.h"
 #include "settings/keys.h"
 
 #include <algorithm>
@@ -31,12 +32,14 @@ QStringList StoredList::Load(const Settings& settings, const QString& section) {
 }
 
 StoredList::Merged StoredList::Merge(const QString& section, const QStringList& shown,
-                                     const platform::StoredValues& now, Forgot forgot) const {
+                                     const platform::StoredValues& now) const {
   Merged merged;
   QStringList stored;
+  std::vector<bool> present(static_cast<size_t>(keysRead_));
   for (int j = 0; j < keysRead_; ++j) {
-    QString entry = now.Read(section, ListKey(j)).value_or(QString());
-    if (Accepts(entry)) stored << std::move(entry);
+    std::optional<QString> entry = now.Read(section, ListKey(j));
+    present[static_cast<size_t>(j)] = entry.has_value();
+    if (entry && Accepts(*entry)) stored << std::move(*entry);
   }
   // Another window's entries are those this one has not seen in the section; for a section it
   // never read, every stored entry counts as seen.
@@ -48,11 +51,21 @@ StoredList::Merged StoredList::Merge(const QString& section, const QStringList& 
       if (!shownSet->contains(entry) && !merged.added.contains(entry)) merged.added << entry;
     }
   }
-  QStringList all = shown + merged.added;
-  const qsizetype count = std::min<qsizetype>(all.size(), positionsStored_);
+  QStringList all;
+  all.reserve(shown.size() + merged.added.size());
+  for (const QStringList* from : {&shown, static_cast<const QStringList*>(&merged.added)}) {
+    for (const QString& entry : *from) {
+      if (Accepts(entry) && !platform::IniText::Refuses(section, ListKey(0), Quoted(entry)))
+        all << entry;
+    }
+  }
+  const int count = static_cast<int>(std::min<qsizetype>(all.size(), positionsStored_));
   for (int i = 0; i < count; ++i) merged.writes.push_back({section, ListKey(i), all[i]});
-  if (forgot == Forgot::Yes && count < keysRead_)
-    merged.writes.push_back({section, ListKey(static_cast<int>(count)), QString(), true});
+  for (int j = count; j < keysRead_; ++j) {
+    const bool beyondStored = j >= positionsStored_ && count == positionsStored_;
+    if (present[static_cast<size_t>(j)] && !beyondStored)
+      merged.writes.push_back({section, ListKey(j), QString(), true});
+  }
   merged.section = section;
   merged.seen = QSet<QString>(all.begin(), all.end()) + QSet<QString>(stored.begin(), stored.end());
   return merged;
@@ -72,27 +85,56 @@ QStringList Entries(const platform::ListControl& list) {
   return entries;
 }
 
+// A list as the window showed it when it was to be stored.
+struct Shown {
+  StoredList* stored;
+  QString section;
+  QStringList entries;
+};
+
+std::vector<Settings::Entry> MergeAll(const std::vector<Shown>& lists,
+                                      const platform::StoredValues& now,
+                                      std::vector<StoredList::Merged>& merged) {
+  merged.resize(lists.size());
+  std::vector<Settings::Entry> writes;
+  for (size_t i = 0; i < lists.size(); ++i) {
+    merged[i] = lists[i].stored->Merge(lists[i].section, lists[i].entries, now);
+    writes.insert(writes.end(), merged[i].writes.begin(), merged[i].writes.end());
+  }
+  return writes;
+}
+
 }  // namespace
 
-void StoreLists(const Settings& settings, const std::vector<ListToStore>& lists,
-                StoredList::Forgot forgot) {
-  std::vector<StoredList::Merged> merged(lists.size());
+WriteOutcome StoreLists(const Settings& settings, const std::vector<ListToStore>& lists) {
+  std::vector<Shown> shown;
+  QString name = QStringLiteral("lists");  // what stays pending when the write fails
+  for (const ListToStore& l : lists) {
+    shown.push_back({&l.stored, l.section, Entries(l.list)});
+    name += u'\n' + l.section;
+  }
+  std::vector<StoredList::Merged> merged;
   bool made = false;
-  settings.WriteQuotedFrom([&](const platform::StoredValues& now) {
-    made = true;
-    std::vector<Settings::Entry> writes;
-    for (size_t i = 0; i < lists.size(); ++i) {
-      merged[i] = lists[i].stored.Merge(lists[i].section, Entries(lists[i].list), now, forgot);
-      writes.insert(writes.end(), merged[i].writes.begin(), merged[i].writes.end());
-    }
-    return writes;
-  });
-  if (!made) return;  // the file could not be read: nothing was stored, nothing learnt
+  const WriteOutcome outcome = settings.WriteQuotedFrom(
+      [&](const platform::StoredValues& now) {
+        made = true;
+        return MergeAll(shown, now, merged);
+      },
+      name,
+      // Stored later, the lists are merged again with the file as it is then; this window
+      // learns nothing from that store, as it may have moved on.
+      [shown](const platform::StoredValues& now) {
+        std::vector<StoredList::Merged> unused;
+        return MergeAll(shown, now, unused);
+      });
+  // A list counts as stored only when it was: else nothing was learnt.
+  if (!made || !outcome.stored()) return outcome;
   for (size_t i = 0; i < lists.size(); ++i) {
     for (const QString& entry : merged[i].added)
       lists[i].list.InsertItem(entry, lists[i].list.ListCount());
     lists[i].stored.Stored(std::move(merged[i]));
   }
+  return outcome;
 }
 
 }  // namespace lanvik::settings

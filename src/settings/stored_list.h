@@ -29,18 +29,20 @@ class StoredList {
 
   // What storing the window's list makes of the list in the file as it is now: the writes of
   // positions 0 onwards (at most the stored positions) of the window's entries followed by the
-  // entries another window added, which come back in `added` for the window to show too. It
-  // changes nothing: Stored() takes it once the writes are stored.
+  // entries another window added, which come back in `added` for the window to show too. The
+  // file then holds exactly that list at 00 onwards: every list key past its end goes (a gap
+  // or an empty entry of a hand-edited file, an entry the window forgot), but for a key past
+  // the stored positions, which keeps its entry while the list fills them all. An entry that
+  // one line of the file cannot hold (a line break, a NUL), an empty one and one COMMON cannot
+  // have are left out. It changes nothing: Stored() takes it once the writes are stored.
   struct Merged {
     std::vector<Settings::Entry> writes;
     QStringList added;
     QString section;
     QSet<QString> seen;  // the entries the section holds once the writes are stored
   };
-  // When the window forgot an entry, the positions close up: the key after the new end goes.
-  enum class Forgot { No, Yes };
   [[nodiscard]] Merged Merge(const QString& section, const QStringList& shown,
-                             const platform::StoredValues& now, Forgot forgot = Forgot::No) const;
+                             const platform::StoredValues& now) const;
   void Stored(Merged merged);
 
  private:
@@ -55,7 +57,8 @@ class StoredList {
   QSet<QString> seen_;  // its entries then
 };
 
-// A list of the window and where it is stored.
+// A list of the window and where it is stored. The window keeps the list's StoredList for as
+// long as a failed store of it may stay pending (WriteFailures).
 struct ListToStore {
   StoredList& stored;
   QString section;
@@ -63,8 +66,9 @@ struct ListToStore {
 };
 
 // Stores the lists as the window shows them, as one write, each followed by the entries another
-// window added meanwhile, which the window's lists take too.
-void StoreLists(const Settings& settings, const std::vector<ListToStore>& lists,
-                StoredList::Forgot forgot = StoredList::Forgot::No);
+// window added meanwhile, which the window's lists take too. A list counts as stored only when
+// the write succeeded; when it failed, the lists as they are shown now stay pending, merged
+// again with the file when they are stored.
+WriteOutcome StoreLists(const Settings& settings, const std::vector<ListToStore>& lists);
 
 }  // namespace lanvik::settings

@@ -1,5 +1,9 @@
 #include "text/command_text.h"
 
+#include "platform/os.h"
+
+#include <algorithm>
+
 namespace lanvik::text {
 
 QString GetCommandDir(QStringView text, QChar separator, QStringView fallback) {
@@ -44,27 +48,64 @@ SplitResult SplitText(QStringView text, QChar separator, SplitMode mode, short m
   return result;
 }
 
-PickedFiles OptionTextOfPick(const QString& answer, bool longNames) {
+namespace {
+
+using platform::QuotedWord;
+using platform::WordNeedsQuotes;
+
+// The folder of a full path, with its trailing separator; a path without one is in the
+// fallback folder, as GetCommandDir has it.
+QString FolderOf(const QString& path) {
+  const qsizetype last = path.lastIndexOf(platform::kPathSeparator);
+  return last < 0 ? platform::kRootFolder.toString() : path.first(last + 1);
+}
+
+// The answer of a dialog without long names: one file's path, or the folder and each name
+// separated by blanks. Each part the split would break is quoted.
+PickedFiles WithoutLongNames(const QString& answer, const QStringList& paths) {
+  QStringList parts;
+  if (paths.size() == 1) {
+    parts = paths;
+  } else if (paths.size() > 1) {
+    const QString folder = FolderOf(paths.front());
+    parts << (folder.size() > 1 ? folder.chopped(1) : folder);
+    for (const QString& path : paths)
+      parts << path.sliced(path.lastIndexOf(platform::kPathSeparator) + 1);
+  }
+  if (std::none_of(parts.begin(), parts.end(), WordNeedsQuotes))
+    return {answer, GetCommandDir(answer)};
+  PickedFiles picked{QString(), FolderOf(paths.front())};
+  for (const QString& part : parts)
+    picked.append += u' ' + (WordNeedsQuotes(part) ? QuotedWord(part) : part);
+  picked.append.remove(0, 1);
+  return picked;
+}
+
+}  // namespace
+
+PickedFiles OptionTextOfPick(const QString& answer, const QStringList& paths, bool longNames) {
   constexpr short kMostFiles = 2000;
-  const SplitResult files = longNames && !answer.isEmpty()
-                                ? SplitText(answer, QChar(u'\0'), SplitMode::KeepEmpty, kMostFiles)
-                                : SplitResult{};
+  if (!longNames || answer.isEmpty()) return WithoutLongNames(answer, paths);
+  const SplitResult files = SplitText(answer, QChar(u'\0'), SplitMode::KeepEmpty, kMostFiles);
   PickedFiles picked;
   if (files.count == 1) {
-    picked.append = u'"' + answer + u'"';
-    picked.folder = GetCommandDir(picked.append);
-  } else if (files.count > 1) {
+    // Its folder whole, whatever quotes its path holds.
+    picked.append = QuotedWord(answer);
+    picked.folder = FolderOf(answer);
+  } else {
     picked.folder = files.parts[1];
     if (!picked.folder.endsWith(platform::kPathSeparator))
       picked.folder += platform::kPathSeparator;
     for (int i = files.count; i >= 2; --i)
-      picked.append += QStringLiteral(" \"") + picked.folder + files.parts[i] + u'"';
+      picked.append += u' ' + QuotedWord(picked.folder + files.parts[i]);
     picked.append.remove(0, 1);
-  } else {
-    picked.folder = GetCommandDir(answer);
-    picked.append = answer;
   }
   return picked;
+}
+
+QString ExecTextOfPick(const QString& answer, const QStringList& paths, bool longNames) {
+  if (answer.isEmpty()) return answer;
+  return longNames ? QuotedWord(answer) : WithoutLongNames(answer, paths).append;
 }
 
 }  // namespace lanvik::text

@@ -29,11 +29,19 @@ struct SplitResult {
 // folder the picker opens in next time. With long names (LFN) one file comes back as its path,
 // quoted; several as the folder and the names separated by NULs, which become quoted paths in
 // the reverse of the order in which the dialog gave them. Without long names the answer is
-// appended as it came.
+// appended as it came, unless the run's split would break one of its paths (there are no
+// short names to fall back on): then each part of the answer that needs it is quoted, and the
+// folder is the picked files' whole folder. The paths are the picked files' full paths.
 struct PickedFiles {
   QString append;
   QString folder;
 };
-[[nodiscard]] PickedFiles OptionTextOfPick(const QString& answer, bool longNames);
+[[nodiscard]] PickedFiles OptionTextOfPick(const QString& answer, const QStringList& paths,
+                                           bool longNames);
+
+// What a pick in the executable entry dialog appends to its text: the path quoted with long
+// names, else the answer as it came, quoted as the option picker quotes it.
+[[nodiscard]] QString ExecTextOfPick(const QString& answer, const QStringList& paths,
+                                     bool longNames);
 
 }  // namespace lanvik::text

@@ -191,6 +191,41 @@ TEST_F(Dialogs, BrowsingWithoutLfnAppendsTheAnswerUnchanged) {
   EXPECT_TRUE(fileDialogs.requests.at(0).multiple) << "OFN_NOLONGNAMES | OFN_ALLOWMULTISELECT";
 }
 
+TEST_F(Dialogs, BrowsingWithoutLfnQuotesWhatTheSplitWouldBreak) {
+  MainWindow& w = StartWithTwo();
+  fileDialogs.answers = {Files({"/opt/my tools/cc"}), Files({"/d/my e/a", "/d/my e/b c"})};
+  Then<AddExecDialog>([&](AddExecDialog& d) {
+    d.cmdSelExe->click();
+    EXPECT_EQ(d.txtExec->text(), u"\"/opt/my tools/cc\"");
+    d.cmdSelExe->click();
+    EXPECT_EQ(d.txtExec->text(), u"\"/opt/my tools/cc\"\"/d/my e\" a \"b c\"");
+    d.cmdNo->click();
+  });
+  w.cmdExec->click();
+  EXPECT_EQ(fileDialogs.requests.at(1).initDir, u"/opt/my tools/");
+}
+
+// A program picked from a folder with blanks in its name, LFN off, runs when added.
+TEST_F(Dialogs, AProgramPickedFromAFolderWithBlanksRuns) {
+  ASSERT_TRUE(QDir(dir.path()).mkpath(S("my tools")));
+  const QString script = lanvik::test::WriteScript(dir.filePath(S("my tools")), S("words.sh"),
+                                                   "printf '%s\\n' \"$@\"\n");
+  WriteIni("[COMMON]\n");
+  MainWindow& w = Start();
+  ASSERT_EQ(w.chkLFN->value(), BoxState::Unchecked);
+  fileDialogs.answers = {QStringList{script}};
+  Then<AddExecDialog>([&](AddExecDialog& d) {
+    d.cmdSelExe->click();
+    d.cmdYes->click();
+  });
+  w.cmdExec->click();
+  w.chkStdOut->setValue(BoxState::Checked);
+  w.cboOption->setText(S("'a b'"));
+  w.cmdGo->click();
+  EXPECT_EQ(ui.messages, std::vector<QString>{});
+  EXPECT_EQ(lanvik::test::ReadBytes(Path("LVKTMP.TXT")), "a b\n");
+}
+
 TEST_F(Dialogs, ACancelledBrowseChangesNothing) {
   MainWindow& w = StartWithTwo();
   w.chkLFN->setValue(BoxState::Checked);
@@ -244,6 +279,19 @@ const PickCase kPicks[] = {
     {"GreyedLfnCountsAsOn", BoxState::Greyed, Files({"/d/a"}), "-x \"/d/a\"", "/d/"},
     {"NoLfnOneFile", BoxState::Unchecked, Files({"/d/e/a.c"}), "-x /d/e/a.c", "/d/e/"},
     {"NoLfnSeveralFiles", BoxState::Unchecked, Files({"/d/e/a", "/d/e/b"}), "-x /d/e a b", "/d/"},
+    // A path the split would break is quoted whatever LFN says, and its folder kept whole.
+    {"NoLfnOneFileWithBlanks", BoxState::Unchecked, Files({"/home/u/my files/a file.txt"}),
+     "-x \"/home/u/my files/a file.txt\"", "/home/u/my files/"},
+    {"NoLfnSeveralWithBlanks", BoxState::Unchecked, Files({"/d/my e/a b", "/d/my e/c"}),
+     "-x \"/d/my e\" \"a b\" c", "/d/my e/"},
+    {"NoLfnOneFileWithADollar", BoxState::Unchecked, Files({"/d/$x"}), "-x '/d/$x'", "/d/"},
+    {"NoLfnOneFileWithAQuote", BoxState::Unchecked, Files({"/d/it's"}), "-x \"/d/it's\"", "/d/"},
+    {"LfnOneFileWithDoubleQuotes", BoxState::Checked, Files({"/d/a \"b\""}), "-x '/d/a \"b\"'",
+     "/d/"},
+    {"LfnSeveralOneWithABackslash", BoxState::Checked, Files({"/d/a\\b", "/d/c"}),
+     "-x \"/d/c\" '/d/a\\b'", "/d/"},
+    {"LfnFolderWithAQuoteAndABlank", BoxState::Checked, Files({"/my \" dir/a"}),
+     "-x '/my \" dir/a'", "/my \" dir/"},
     {"EmptyAnswer", BoxState::Checked, QStringList{}, "-x ", "/"},
     {"Cancelled", BoxState::Checked, std::nullopt, "-x ", "/start/"},
 };
@@ -272,6 +320,29 @@ TEST_P(OptionPicker, AppendsThePickAndRemembersItsFolder) {
 
 INSTANTIATE_TEST_SUITE_P(Table, OptionPicker, ::testing::ValuesIn(kPicks),
                          lanvik::test::CaseName{});
+
+// A file picked from a folder with blanks, LFN off as for a new executable, reaches the program
+// as one word, and the picker opens in its folder next time.
+TEST_F(Dialogs, APickedFileWithBlanksReachesTheProgramWhole) {
+  ASSERT_TRUE(QDir(dir.path()).mkpath(S("my files")));
+  const QString picked = dir.filePath(S("my files/a file.txt"));
+  lanvik::test::WriteBytes(picked, "x\n");
+  const QString script =
+      lanvik::test::WriteScript(dir.path(), S("words.sh"), "printf '%s\\n' \"$@\"\n");
+  WriteIni("[COMMON]\n00=\"" + script.toUtf8() + "\"\n");
+  MainWindow& w = Start();
+  ASSERT_EQ(w.chkLFN->value(), BoxState::Unchecked);
+  w.chkStdOut->setValue(BoxState::Checked);
+  w.cboOption->setText(S("-v "));
+  fileDialogs.answers = {QStringList{picked}, std::nullopt};
+  w.cmdOption->click();
+  w.cmdGo->click();
+  EXPECT_EQ(ui.messages, std::vector<QString>{});
+  EXPECT_EQ(QString::fromUtf8(lanvik::test::ReadBytes(Path("LVKTMP.TXT"))),
+            S("-v\n") + picked + u'\n');
+  w.cmdOption->click();
+  EXPECT_EQ(fileDialogs.requests.at(1).initDir, dir.filePath(S("my files/")));
+}
 
 // The settings dialog.
 TEST_F(Dialogs, SettingsShowTheStoredValuesOrTheirDefaults) {
@@ -338,6 +409,10 @@ const RefusalCase kRefusals[] = {
     {"ErrorIsTheSettingsFileByAnotherName", "%D/o", "%D/../%N/LANVIK.INI", "ed",
      "設定ファイルは出力ファイルにできません"},
     {"OutputIsLanvikItself", "%P", "%D/e", "ed", "Lanvik 本体は出力ファイルにできません"},
+    // A line break pasted into a field: one line of the settings file cannot hold it.
+    {"LineBreakInTheOutputFile", "/tmp/o\n/tmp/x", "/tmp/e", "ed", "改行を含む値は設定できません"},
+    {"CrLfInTheErrorFile", "/tmp/o", "/tmp/e\r\nx", "ed", "改行を含む値は設定できません"},
+    {"CarriageReturnInTheEditor", "/tmp/o", "/tmp/e", "ed\r-x", "改行を含む値は設定できません"},
 };
 
 class SettingsRefusal : public Dialogs, public ::testing::WithParamInterface<RefusalCase> {};

@@ -113,5 +113,41 @@ TEST_F(Selection, NothingIsReloadedWhileTheListIsReordered) {
   EXPECT_EQ(w.cboOption->text(), u"-g");
 }
 
+// Another Lanvik, stopped, holds the settings folder's lock: a box toggled meanwhile is told
+// once and kept, and stored with the next write once the lock is free.
+TEST_F(Selection, ABoxToggledWhileAnotherHoldsTheLockIsStoredWithTheNextWrite) {
+  MainWindow& w =
+      Start("[/bin/cc]\nOPTDIR=\"/\"\nDOS=\"0\"\nSTDOUT=\"0\"\nSTDERR=\"0\"\nVIEW=\"0\"\n");
+  {
+    lanvik::test::LockHolder holder(dir.path());
+    ASSERT_TRUE(holder.holding());
+    w.chkStdOut->click();
+    w.chkStdErr->click();
+    EXPECT_EQ(ui.messages.size(), 1u) << "the same failure is told once";
+    EXPECT_TRUE(Section("/bin/cc").contains("STDOUT=\"0\"\nSTDERR=\"0\""));
+  }
+  w.chkView->click();
+  EXPECT_EQ(Section("/bin/cc"),
+            "[/bin/cc]\nOPTDIR=\"/\"\nDOS=\"0\"\nSTDOUT=\"1\"\nSTDERR=\"1\"\nVIEW=\"1\"\n");
+  w.cmdQuit->click();
+  EXPECT_EQ(ui.messages.size(), 1u) << "nothing was left unsaved";
+}
+
+// Quitting while a change could not be stored says so, and the quit tries it once more.
+TEST_F(Selection, QuittingWithAChangeStillUnsavedSaysSo) {
+  MainWindow& w = Start("[/bin/cc]\nOPTDIR=\"/\"\nDOS=\"0\"\nSTDOUT=\"0\"\n");
+  const QByteArray before = Ini();
+  lanvik::test::LockHolder holder(dir.path());
+  ASSERT_TRUE(holder.holding());
+  w.chkStdOut->click();
+  w.cmdQuit->click();
+  ASSERT_EQ(ui.messages.size(), 2u);
+  EXPECT_TRUE(ui.messages[1].startsWith(
+      QStringLiteral("保存できなかった変更があります。終了すると失われます: ") + IniPath()))
+      << ui.messages[1].toStdString();
+  EXPECT_EQ(Ini(), before);
+  EXPECT_EQ(host.ended, 1);
+}
+
 }  // namespace
 }  // namespace lanvik::app

@@ -346,6 +346,28 @@ TEST_F(MainWindowTest, RunButtonRunsTheSelectedExecutableWithTheOptionText) {
   EXPECT_TRUE(ui.messages.empty());
 }
 
+class LineBreakOption : public MainWindowTest, public ::testing::WithParamInterface<QString> {};
+
+// An option text pasted with a line break (or a NUL) cannot go into the history: it is refused
+// before it runs, with a word, rather than run and then lost from the history silently.
+TEST_P(LineBreakOption, IsRefusedBeforeTheRun) {
+  const QString script =
+      lanvik::test::WriteScript(dir.path(), QStringLiteral("mark.sh"), "echo ran > \"$0.ran\"\n");
+  WriteBytes(Path("LANVIK.INI"), "[COMMON]\n00=\"" + script.toUtf8() + "\"\n");
+  MainWindow& w = Start();
+  const QByteArray before = ReadBytes(Path("LANVIK.INI"));
+  w.cboOption->setText(GetParam());
+  w.cmdGo->click();
+  EXPECT_EQ(ui.messages, std::vector{QStringLiteral("オプションに改行は使えません")});
+  EXPECT_FALSE(QFile::exists(script + QStringLiteral(".ran"))) << "it did not run";
+  EXPECT_EQ(ReadBytes(Path("LANVIK.INI")), before);
+  EXPECT_EQ(w.cboOption->text(), GetParam()) << "the text stays, to be mended";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LineBreakOption,
+                         ::testing::Values(QStringLiteral("one\ntwo"), QStringLiteral("a\r\nb"),
+                                           QString::fromUtf16(u"x\0y", 3)));
+
 TEST_F(MainWindowTest, ARunShowsItsOutputAndMovesItsExecutableAndOptionToTheTop) {
   const QString editor = lanvik::test::WriteScript(dir.path(), QStringLiteral("editor.sh"),
                                                    "printf '%s\\n' \"$@\" >> \"$0.log\"\n");
@@ -379,13 +401,21 @@ TEST_F(MainWindowTest, ARunShowsItsOutputAndMovesItsExecutableAndOptionToTheTop)
   EXPECT_EQ(again.cboOption->List(1), u"old");
 }
 
-TEST_F(MainWindowTest, AFailedSettingsWriteIsReportedOncePerSession) {
+// The same failure is told once while nothing is stored, with why; the quit says what is lost.
+TEST_F(MainWindowTest, AFailedSettingsWriteIsToldOnceWithWhyAndAgainAtQuit) {
   settingsFile = Path("no-such-folder/LANVIK.INI");  // the file cannot be created there
   MainWindow& w = Start();
-  const QString message = QStringLiteral("設定ファイルに書き込めません: ") + settingsFile;
+  const QString message = QStringLiteral("設定ファイルに書き込めません: ") + settingsFile +
+                          QStringLiteral(
+                              "\nフォルダーが見つかりません\n変更は覚えておき、次に"
+                              "書き込めたときに保存します");
   EXPECT_EQ(ui.messages, std::vector{message}) << "six writes failed at the first start";
   w.cmdQuit->click();
-  EXPECT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(
+      ui.messages,
+      (std::vector{message, QStringLiteral("保存できなかった変更があります。終了すると"
+                                           "失われます: ") +
+                                settingsFile + QStringLiteral("\nフォルダーが見つかりません")}));
 }
 
 TEST_F(MainWindowTest, ARefusedWriteIsNoFailure) {

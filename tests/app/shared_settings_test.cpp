@@ -174,6 +174,46 @@ TEST_P(CommonText, IsRefusedByTheEntryDialog) {
 INSTANTIATE_TEST_SUITE_P(Table, CommonText,
                          ::testing::Values("COMMON", "common", "  Common ", "\tCOMMON"));
 
+class LineBreakText : public SharedSettings, public ::testing::WithParamInterface<QString> {};
+
+// A name with a line break or a NUL cannot be a section nor a list entry: the entry dialog
+// refuses it with a word and stays open, rather than add what the next start would not show.
+TEST_P(LineBreakText, IsRefusedByTheEntryDialog) {
+  MainWindow& w = Start();
+  const QByteArray before = Ini();
+  bool accepted = true;
+  modal.scripts.push_back([&](QDialog& d) {
+    auto& dialog = static_cast<AddExecDialog&>(d);
+    dialog.txtExec->setText(GetParam());
+    dialog.cmdYes->click();
+    accepted = dialog.result() == QDialog::Accepted;
+  });
+  w.cmdExec->click();
+  EXPECT_FALSE(accepted);
+  EXPECT_EQ(ui.messages, std::vector{QStringLiteral("改行を含む名前は実行ファイル名に使えません")});
+  EXPECT_EQ(w.cboExec->ListCount(), 0);
+  EXPECT_EQ(Ini(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LineBreakText,
+                         ::testing::Values(QStringLiteral("/bin/a\n/bin/b"),
+                                           QStringLiteral("/bin/a\r\n"),
+                                           QString::fromUtf16(u"/bin/a\0b", 8)));
+
+// A hand-edited list with gaps: forgetting one entry leaves the file with exactly the list the
+// window shows, so that the next start shows it too, without an old entry coming back.
+TEST_F(SharedSettings, ForgettingInAListWithGapsLeavesNoOldEntryBehind) {
+  WriteIni("[COMMON]\nTOP=0\n00=\"/bin/a\"\n02=\"/bin/b\"\n05=\"/bin/c\"\n07=\"/bin/d\"\n");
+  MainWindow& w = Start();
+  ForgetInTheOpenList(*w.cboExec, 2);
+  const QStringList left{QStringLiteral("/bin/a"), QStringLiteral("/bin/b"),
+                         QStringLiteral("/bin/d")};
+  EXPECT_EQ(Items(*w.cboExec), left);
+  EXPECT_EQ(Items(*StartSecond().cboExec), left) << "the next start";
+  EXPECT_EQ(StoredList(settings::kCommon.toString(), 100), left);
+  EXPECT_FALSE(Section(QStringLiteral("COMMON")).contains("05="));
+}
+
 TEST_F(SharedSettings, AStoredEntryNamedLikeCommonIsSkipped) {
   WriteIni("[COMMON]\nTOP=0\n00=\"common\"\n01=\"/bin/ls\"\n02=\" COMMON \"\n");
   MainWindow& w = Start();
@@ -184,15 +224,20 @@ TEST_F(SharedSettings, AStoredEntryNamedLikeCommonIsSkipped) {
 class OddSettingsFile : public SharedSettings,
                         public ::testing::WithParamInterface<void (*)(const QString&)> {};
 
-// A FIFO (or a folder) in the settings file's place: the window comes up at once, and the
-// once-a-session message says the file cannot be written.
-TEST_P(OddSettingsFile, DoesNotBlockAndIsReportedOnce) {
+// A FIFO (or a folder) in the settings file's place: the window comes up at once, a message
+// says the file cannot be written, and the quit that cannot store the geometry says so.
+TEST_P(OddSettingsFile, DoesNotBlockAndIsReported) {
   GetParam()(IniPath());
   MainWindow& w = Start();
   EXPECT_TRUE(w.isVisible());
-  EXPECT_EQ(ui.messages, std::vector{QStringLiteral("設定ファイルに書き込めません: ") + IniPath()});
+  const QString why = QStringLiteral("\n今のファイルを読み込めないので、上書きしません");
+  EXPECT_EQ(ui.messages,
+            std::vector{QStringLiteral("設定ファイルに書き込めません: ") + IniPath() + why});
   w.cmdQuit->click();
-  EXPECT_EQ(ui.messages.size(), 1u);
+  ASSERT_EQ(ui.messages.size(), 2u);
+  EXPECT_EQ(
+      ui.messages[1],
+      QStringLiteral("保存できなかった変更があります。終了すると失われます: ") + IniPath() + why);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,22 +1,22 @@
 #!/usr/bin/env bash
 # How a run ended, told to the desktop, through the real window: a private session bus started
-# here, with dbus-monitor watching for the Notify call. A program that fails is told; Escape
-# stops waiting for one that runs on, which is told too; without a session bus nothing fails.
-# Usage: notification_test.sh LANVIK-BINARY
+# here, with the tests' notification service on it. A program that fails is told, critically,
+# its command line escaped for a server that shows body markup; Escape stops waiting for one
+# that runs on, which is told too. With no notification service, and with no session bus at
+# all, a failed run is told in a message box of the main window; so is an editor that cannot
+# show the result file.
+# Usage: notification_test.sh LANVIK-BINARY FAKE-NOTIFICATIONS-BINARY
 set -euo pipefail
 source "$(dirname "$0")/../support/needs.sh"
-needs Xvfb xdotool dbus-daemon dbus-monitor
+needs Xvfb xdotool xprop dbus-daemon
 binary=$1
+fake_service=$2
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
-app="" monitor="" bus=""
-# The program that runs on writes its pid beside itself: it is ended by that pid, never by a
-# name another test's or user's program could have.
-runs_on="$work/runs-on.sh"
+app="" service="" bus="" sleeper=""
 cleanup() {
-  local p
-  for p in "$app" "$monitor" "$bus" "${XVFB_PID:-}" "$(cat "$runs_on.pid" 2>/dev/null)"; do
-    [ -n "$p" ] && kill "$p" 2>/dev/null
+  for p in "$app" "$service" "$bus" "$sleeper" "${XVFB_PID:-}"; do
+    if [ -n "$p" ]; then kill "$p" 2>/dev/null || true; fi
   done
   rm -rf "$work"
 }
@@ -26,54 +26,93 @@ source "$here/../../scripts/xvfb.sh"
 start_xvfb
 cp "$binary" "$work/lanvik"
 printf '#!/bin/sh\nexit 2\n' >"$work/fail.sh"
-printf '#!/bin/sh\necho $$ >"$0.pid"\nexec sleep 31\n' >"$runs_on"
-chmod +x "$work/fail.sh" "$runs_on"
+# A program that runs on, and says which process it is.
+printf '#!/bin/sh\necho $$ >"$0.pid"\nexec sleep 31\n' >"$work/runs-on.sh"
+chmod +x "$work/fail.sh" "$work/runs-on.sh"
 ini="$work/LANVIK.INI"
 
 { read -r address; read -r bus; } < <(dbus-daemon --session --fork --print-address=1 --print-pid=1)
-dbus-monitor --address "$address" "type='method_call',interface='org.freedesktop.Notifications'" \
-  >"$work/monitor.log" 2>&1 &
-monitor=$!
-# It has become a monitor when it has lost its own name on the bus.
-within "dbus-monitor did not start watching" grep -q 'member=NameLost' "$work/monitor.log"
-
+start_service() {
+  DBUS_SESSION_BUS_ADDRESS=$address "$fake_service" "$@" >"$work/service.log" 2>&1 &
+  service=$!
+  within "the notification service did not start: $(cat "$work/service.log")" \
+    grep -qx ready "$work/service.log"
+}
 start() { start_lanvik "$work/lanvik" "$work/lanvik.log"; }
 stop() {
   kill "$app"
   wait "$app" 2>/dev/null || true
   app=""
 }
+# The message box of the main window: visible, titled Lanvik, transient for the main window.
+box_of_main_window() {
+  local box
+  box=$(xdotool search --onlyvisible --name '^Lanvik$' | head -n 1)
+  [ -n "$box" ] && xprop -id "$box" WM_TRANSIENT_FOR | grep -qi "window id # $(printf '0x%x' "$window")$"
+}
 
-# A program that ends with status 2.
-printf '[COMMON]\n00="%s"\n' "$work/fail.sh" >"$ini"
+# A program that ends with status 2, its options full of what markup would take for its own.
+start_service --markup
+printf '[COMMON]\n00="%s"\n[%s]\n00="< in > out & echo"\n' "$work/fail.sh" "$work/fail.sh" >"$ini"
 DBUS_SESSION_BUS_ADDRESS=$address start
 xdotool key Return
-within "no notification of the failed run: $(cat "$work/monitor.log")" \
-  grep -qF 'string "fail.sh: 終了コード 2（' "$work/monitor.log"
-grep -qF 'string "org.lanvik.Lanvik"' "$work/monitor.log" || fail "the notification names no icon"
+within "no notification of the failed run: $(cat "$work/service.log")" \
+  grep -qF 'summary=fail.sh: 終了コード 2（' "$work/service.log"
+grep -qF "urgency=2(y) " "$work/service.log" || fail "not critical: $(cat "$work/service.log")"
+grep -qF "body=$work/fail.sh &lt; in &gt; out &amp; echo" "$work/service.log" ||
+  fail "the body is not escaped: $(cat "$work/service.log")"
 stop
 
 # Escape while waiting for a program that runs on: the wait ends at once, the history is stored.
-printf '[COMMON]\n00="%s"\n[%s]\nDOS="0"\n' "$runs_on" "$runs_on" >"$ini"
+printf '[COMMON]\n00="%s"\n[%s]\nDOS="0"\n00="31"\n' "$work/runs-on.sh" "$work/runs-on.sh" >"$ini"
 DBUS_SESSION_BUS_ADDRESS=$address start
 xdotool key Return
-within "the program did not start" test -s "$runs_on.pid"
+within "the program did not start" test -s "$work/runs-on.sh.pid"
+sleeper=$(cat "$work/runs-on.sh.pid")
 # The window may not be waiting yet when the program has started: Escape is pressed until the
 # wait ends (the window itself does nothing with it).
 escape_ended_the_wait() {
   xdotool key Escape
-  grep -qF 'string "runs-on.sh: ' "$work/monitor.log"
+  grep -qF 'summary=runs-on.sh: ' "$work/service.log"
 }
 within "Escape did not end the wait" escape_ended_the_wait
-grep -qF '秒たっても終わっていません' "$work/monitor.log" || fail "the notice does not say it runs on"
-kill -0 "$(cat "$runs_on.pid")" || fail "the program was stopped"
+grep -qF '秒たっても終わっていません' "$work/service.log" || fail "the notice does not say it runs on"
+grep -qF "urgency=1(y) " "$work/service.log" || fail "a run that goes on is no failure"
+kill -0 "$sleeper" || fail "the program was stopped"
+kill "$sleeper"
+sleeper=""
 stop
 
-# No session bus at all: the run goes on as ever, and no message box comes.
+# An editor that fails at once, as xdg-open does on a desktop without a graphical editor: a
+# message box of the main window says so, and the result file stays.
+printf '#!/bin/sh\necho "x-terminal-emulator: not found" >&2\nexit 1\n' >"$work/no-terminal.sh"
+chmod +x "$work/no-terminal.sh"
+{
+  printf '[COMMON]\n00="/bin/echo"\nEDITOR="%s"\n' "$work/no-terminal.sh"
+  printf '[/bin/echo]\nDOS="0"\nSTDOUT="1"\nSTDERR="0"\nVIEW="1"\nLFN="0"\n00="hello"\n'
+} >"$ini"
+DBUS_SESSION_BUS_ADDRESS=$address start
+xdotool key Return
+within "no message box of the main window for the failed editor" box_of_main_window
+grep -qx hello "$work/LVKTMP.TXT" || fail "the result file is gone"
+stop
+
+# No notification service on the bus (it answers ServiceUnknown): the message box tells it.
+kill "$service"
+wait "$service" 2>/dev/null || true
+service=""
+printf '[COMMON]\n00="sh -c "exit 3""\n' >"$ini"
+DBUS_SESSION_BUS_ADDRESS=$address start
+xdotool key Return
+within "no message box of the main window without a notification service" box_of_main_window
+kill -0 "$app" || fail "Lanvik ended"
+stop
+
+# No session bus at all: the message box tells it too, and the run's history is stored.
 printf '[COMMON]\n00="%s"\n' "$work/fail.sh" >"$ini"
 DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" start
 xdotool key Return
 within "the run without a bus stored no history" grep -q '^00=" "$' "$ini"
-! xdotool search --onlyvisible --name '^Lanvik$' >/dev/null 2>&1 || fail "a message box appeared"
+within "no message box of the main window without a bus" box_of_main_window
 kill -0 "$app" || fail "Lanvik ended"
 echo "1 passed, 0 failed"

@@ -1,6 +1,7 @@
 // Result viewing with real files and a recording editor script; the history update on plain
 // lists and a real settings file.
 #include "launch/after_run.h"
+#include "support/cases.h"
 #include "support/files.h"
 #include "support/recording_os.h"
 #include "support/recording_ui.h"
@@ -18,6 +19,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 
 namespace lanvik::launch {
@@ -157,9 +159,54 @@ TEST_F(View, EditorThatCannotStartShowsTheMessageOncePerFile) {
   WriteBytes(run.outPath, "out\n");
   WriteBytes(run.errPath, "err\n");
   See(Request(Set, Set));
-  EXPECT_EQ(ui.messages,
-            std::vector(2, QStringLiteral("no-such-editor-of-lanvik -x が見つかりません")));
+  // Each names the result file, so that the output is not lost with the editor.
+  const QString notFound =
+      QStringLiteral("no-such-editor-of-lanvik -x が見つかりません\n結果のファイル: ");
+  EXPECT_EQ(ui.messages, (std::vector{notFound + run.outPath, notFound + run.errPath}));
 }
+
+// An editor that ends at once with a failure (xdg-open on a desktop without a graphical editor:
+// "x-terminal-emulator: not found") showed nothing: the user is told, with the file it was to
+// show. An editor that ends well, or runs on, is not.
+struct EditorEndCase {
+  const char* name;
+  const char* script;
+  const char* told;  // how it ended, as the message says; "" for no message
+};
+
+LANVIK_CASE_PRINTS_ITS_NAME(EditorEndCase)
+
+const EditorEndCase kEditorEnds[] = {
+    {"EndsWithAFailureStatus", "echo 'x-terminal-emulator: not found' >&2; exit 3\n",
+     "終了コード 3"},
+    {"EndsWithASignal", "kill -SEGV $$\n", "シグナル 11 (SIGSEGV)"},
+    {"EndsWell", "exit 0\n", ""},
+    {"RunsOn", "exec sleep 30\n", ""},
+};
+
+class EditorEnd : public View, public ::testing::WithParamInterface<EditorEndCase> {};
+
+TEST_P(EditorEnd, IsToldWhenItShowedNothing) {
+  const EditorEndCase& c = GetParam();
+  const QString failing = test::WriteScript(dir.path(), QStringLiteral("viewer.sh"), c.script);
+  settings.WriteQuoted(settings::kCommon, settings::key::kEditor, failing);
+  WriteBytes(run.outPath, "out\n");
+  WriteBytes(run.errPath, "err\n");
+  See(Request(Set, Set));
+  ASSERT_EQ(os.launches.size(), 2u);
+  std::vector<QString> expected;
+  if (*c.told) {
+    for (const QString& path : {run.outPath, run.errPath})
+      expected.push_back(failing + QStringLiteral(" で結果を表示できませんでした（") +
+                         QString::fromUtf8(c.told) + QStringLiteral("）\n結果のファイル: ") + path);
+  }
+  EXPECT_EQ(ui.messages, expected);
+  EXPECT_TRUE(QFile::exists(run.outPath) && QFile::exists(run.errPath)) << "the output is kept";
+  for (const pid_t pid : os.pids) ::kill(pid, SIGKILL);  // an editor that runs on
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EditorEnd, ::testing::ValuesIn(kEditorEnds),
+                         lanvik::test::CaseName{});
 
 TEST_F(View, ResultPathWithABlankReachesTheEditorAsOneArgument) {
   ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("My Tools")));

@@ -335,14 +335,101 @@ TEST_F(Run, ALongOptionTextReachesTheProgramWhole) {
   EXPECT_EQ(ReadBytes(Path(QStringLiteral("LVKTMP.TXT"))).trimmed(), "100000");
 }
 
+// The words of a direct run as the program receives them, one per line: the option text is
+// split as a shell splits words, expanding nothing, and text in double quotes keeps the meaning
+// it had when earlier versions stored it.
+struct WordsCase {
+  const char* name;
+  const char* option;  // "%D" stands for the test's folder
+  const char* words;   // what the program prints of "$@", a line each
+};
+
+LANVIK_CASE_PRINTS_ITS_NAME(WordsCase)
+
+const WordsCase kWords[] = {
+    {"SingleQuotedPathWithBlanks", "'%D/my files/a.c' -o a", "%D/my files/a.c\n-o\na\n"},
+    {"DoubleQuotedPathWithBlanks", "\"%D/my files/a.c\"", "%D/my files/a.c\n"},
+    {"BackslashKeepsABlank", "my\\ file.txt", "my file.txt\n"},
+    {"BackslashKeepsAQuote", "it\\'s \\\"x\\\"", "it's\n\"x\"\n"},
+    {"QuotesInsideTheOtherQuotes", "'say \"hi\"' \"it's\"", "say \"hi\"\nit's\n"},
+    {"QuotedPiecesMakeOneWord", "-DA='x y'\"z\"", "-DA=x yz\n"},
+    {"NothingIsExpanded", "$HOME ~ * `id` \"$PATH\" a|b;c", "$HOME\n~\n*\n`id`\n$PATH\na|b;c\n"},
+    {"HashStartsNoComment", "#include a.c", "#include\na.c\n"},
+    {"EarlierWindowsFolderInDoubleQuotes", "\"C:\\TOOLS\\\" -x", "C:\\TOOLS\\\n-x\n"},
+    {"EarlierNetworkPathInDoubleQuotes", "\"\\\\server\\share\\a b.txt\"",
+     "\\\\server\\share\\a b.txt\n"},
+};
+
+class ProgramWords : public Run, public ::testing::WithParamInterface<WordsCase> {};
+
+TEST_P(ProgramWords, ReachTheProgramOneByOne) {
+  const WordsCase& c = GetParam();
+  const auto filled = [&](const char* s) {
+    return QString::fromUtf8(s).replace(QStringLiteral("%D"), dir.path());
+  };
+  RunRequest request = Request(Script("words.sh", "printf '%s\\n' \"$@\"\n"), Set, Unset);
+  request.optionText = filled(c.option);
+  ASSERT_TRUE(Go(request).launched) << (ui.messages.empty() ? "" : ui.messages[0].toStdString());
+  EXPECT_EQ(QString::fromUtf8(ReadBytes(Path(QStringLiteral("LVKTMP.TXT")))), filled(c.words));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ProgramWords, ::testing::ValuesIn(kWords),
+                         lanvik::test::CaseName{});
+
+// The program's own path is split the same way: a single-quoted one with blanks runs.
+TEST_F(Run, AProgramInSingleQuotesRuns) {
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("my tools")));
+  const QString script = test::WriteScript(Path(QStringLiteral("my tools")),
+                                           QStringLiteral("words.sh"), "printf '%s\\n' \"$@\"\n");
+  RunRequest request = Request(u'\'' + script + u'\'', Set, Unset);
+  request.optionText = QStringLiteral("'a b'");
+  ASSERT_TRUE(Go(request).launched) << (ui.messages.empty() ? "" : ui.messages[0].toStdString());
+  EXPECT_EQ(ReadBytes(Path(QStringLiteral("LVKTMP.TXT"))), "a b\n");
+}
+
+// A text that cannot be split says so in the user's terms and runs nothing.
+struct UnsplitCase {
+  const char* name;
+  const char* option;
+  const char* message;  // after the command line and ": "
+};
+
+LANVIK_CASE_PRINTS_ITS_NAME(UnsplitCase)
+
+const UnsplitCase kUnsplit[] = {
+    {"DoubleQuoteLeftOpen", "\"a b", "引用符 \" が閉じていません"},
+    {"SingleQuoteLeftOpen", "don't", "引用符 ' が閉じていません"},
+    {"BackslashAtTheEnd", "a\\", "最後の \\ のあとに文字がありません"},
+};
+
+class UnsplitLine : public Run, public ::testing::WithParamInterface<UnsplitCase> {};
+
+TEST_P(UnsplitLine, IsToldAndRunsNothing) {
+  const UnsplitCase& c = GetParam();
+  const QString script = Script("ran.sh", "touch \"$0.ran\"\n");
+  RunRequest request = Request(script, Unset, Unset);
+  request.optionText = QString::fromUtf8(c.option);
+  const RunOutcome r = Go(request);
+  EXPECT_FALSE(r.launched);
+  EXPECT_EQ(ui.messages, std::vector{script + u' ' + request.optionText + QStringLiteral(": ") +
+                                     QString::fromUtf8(c.message)});
+  EXPECT_EQ(ui.pointers, (std::vector{MousePointer::Hourglass, MousePointer::Default}));
+  EXPECT_FALSE(QFile::exists(script + QStringLiteral(".ran")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UnsplitLine, ::testing::ValuesIn(kUnsplit),
+                         lanvik::test::CaseName{});
+
 // How a run ended reaches the desktop as a notification, with the program's name and how long
-// it ran (the run's clock is set to say so); a run that succeeds quickly posts nothing.
+// it ran (the run's clock is set to say so), critical for a failure; a run that succeeds quickly
+// posts nothing.
 struct EndCase {
   const char* name;
   const char* script;
   int seconds;  // what the run's clock says it took
   std::chrono::milliseconds limit;
   const char* notice;  // "" for none
+  platform::Urgency urgency;
 };
 
 LANVIK_CASE_PRINTS_ITS_NAME(EndCase)
@@ -353,13 +440,20 @@ std::chrono::steady_clock::time_point SteppingClock() {
   return t += clockStep;  // the launch, then the end of the wait
 }
 
+using platform::Urgency;
 const EndCase kEnds[] = {
-    {"FailedWithAStatus", "exit 2\n", 0, 60s, "end.sh: 終了コード 2（0.4 秒）"},
-    {"KilledByASignal", "kill -9 $$\n", 0, 60s, "end.sh: シグナル 9 で終了しました（0.4 秒）"},
+    {"FailedWithAStatus", "exit 2\n", 0, 60s, "end.sh: 終了コード 2（0.4 秒）", Urgency::Critical},
+    {"KilledByASignal", "kill -9 $$\n", 0, 60s,
+     "end.sh: シグナル 9 (SIGKILL) で終了しました（0.4 秒）", Urgency::Critical},
+    {"CrashedWithASegmentationFault", "kill -SEGV $$\n", 0, 60s,
+     "end.sh: シグナル 11 (SIGSEGV) で終了しました（0.4 秒）", Urgency::Critical},
+    {"EndedByARealTimeSignal", "kill -s RTMIN+2 $$\n", 0, 60s,
+     "end.sh: シグナル $RT (SIGRTMIN+2) で終了しました（0.4 秒）", Urgency::Critical},
     {"StillRunningWhenTheWaitEnded", "exec sleep 5\n", 100, 200ms,
-     "end.sh: 100 秒たっても終わっていません"},
-    {"SucceededAfterALongRun", "exit 0\n", 12, 60s, "end.sh: 終了コード 0（12.4 秒）"},
-    {"SucceededQuickly", "exit 0\n", 0, 60s, ""},
+     "end.sh: 100 秒たっても終わっていません", Urgency::Normal},
+    {"SucceededAfterALongRun", "exit 0\n", 12, 60s, "end.sh: 終了コード 0（12.4 秒）",
+     Urgency::Normal},
+    {"SucceededQuickly", "exit 0\n", 0, 60s, "", Urgency::Normal},
 };
 
 class HowItEnded : public Run, public ::testing::WithParamInterface<EndCase> {};
@@ -374,16 +468,66 @@ TEST_P(HowItEnded, IsToldWhenItMatters) {
   const RunOutcome r = RunCommand(request, services);
   ASSERT_TRUE(r.launched);
   NotifyHowItEnded(request, r, ui);
-  if (*c.notice == 0) {
+  // A real-time signal's number ($RT) is the C library's, named as the shell's kill -l names it.
+  const QString notice =
+      QString::fromUtf8(c.notice).replace(QStringLiteral("$RT"), QString::number(SIGRTMIN + 2));
+  if (notice.isEmpty()) {
     EXPECT_TRUE(ui.notifications.empty());
   } else {
-    EXPECT_EQ(ui.notifications, std::vector{QString::fromUtf8(c.notice) + u'|' + request.execText +
-                                            QStringLiteral(" -x")});
+    EXPECT_EQ(ui.notifications,
+              std::vector{notice + u'|' + request.execText + QStringLiteral(" -x")});
+    EXPECT_EQ(ui.urgencies, std::vector{c.urgency});
   }
   if (os.lastPid > 0) ::kill(os.lastPid, SIGKILL);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HowItEnded, ::testing::ValuesIn(kEnds), lanvik::test::CaseName{});
+
+// The notice's body: the command line as the user reads it (no blank doubled, none at the end),
+// then, when the result files are not shown, where the output went.
+struct BodyCase {
+  const char* name;
+  const char* option;
+  BoxState dos, std, err, view;
+  const char* body;  // $D the test's folder, $X the executable
+};
+
+LANVIK_CASE_PRINTS_ITS_NAME(BodyCase)
+
+const BodyCase kBodies[] = {
+    {"NoOptions", "", Unset, Unset, Unset, Unset, "$X"},
+    {"TheBlankOfTheHistory", " ", Unset, Unset, Unset, Unset, "$X"},
+    {"OptionsWithBlanksAround", "  -v  a ", Unset, Unset, Unset, Unset, "$X -v  a"},
+    {"ThroughTheShell", "", Set, Unset, Unset, Unset, "COMMAND.COM /C $X"},
+    {"OutputNotShown", "-v", Unset, Set, Unset, Unset, "$X -v\n出力は $D/LVKTMP.TXT にあります"},
+    {"BothNotShown", "", Unset, Set, Set, Unset,
+     "$X\n出力は $D/LVKTMP.TXT にあります\nエラー出力は $D/LVKERR.TXT にあります"},
+    {"ViewGreyedShowsNothing", "", Unset, Unset, Set, BoxState::Greyed,
+     "$X\nエラー出力は $D/LVKERR.TXT にあります"},
+    {"BothShown", "", Unset, Set, Set, Set, "$X"},
+};
+
+class NoticeBody : public Run, public ::testing::WithParamInterface<BodyCase> {};
+
+TEST_P(NoticeBody, IsTheCommandLineAndWhereTheOutputWent) {
+  const BodyCase& c = GetParam();
+  RunRequest request = Request(Script("fails.sh", "exit 3\n"), c.std, c.err);
+  request.optionText = QString::fromUtf8(c.option);
+  request.dos = c.dos;
+  request.view = c.view;
+  request.viewEnabled = c.std == Set || c.err == Set;
+  const RunOutcome r = Go(request);
+  ASSERT_TRUE(r.launched);
+  ASSERT_EQ(r.end, (platform::ProcessEnd{false, 3}));
+  NotifyHowItEnded(request, r, ui);
+  ASSERT_EQ(ui.notifications.size(), 1u);
+  const QString body = QString::fromUtf8(c.body)
+                           .replace(QStringLiteral("$X"), request.execText)
+                           .replace(QStringLiteral("$D"), dir.path());
+  EXPECT_EQ(ui.notifications[0].section(u'|', 1), body);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NoticeBody, ::testing::ValuesIn(kBodies), lanvik::test::CaseName{});
 
 }  // namespace
 }  // namespace lanvik::launch

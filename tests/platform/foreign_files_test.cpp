@@ -156,18 +156,30 @@ TEST_F(ForeignFile, NulBytesAndKeylessLinesNeitherCrashNorLoseBytes) {
 }
 
 // A Shift_JIS file with one damaged byte is valid in no encoding and reads leniently as UTF-8.
-// A write that replaces the damaged byte leaves it valid Shift_JIS again, and it reads so.
-TEST_F(ForeignFile, DamagedShiftJisFileHealedByAWriteReadsAsShiftJis) {
+// It keeps that reading through every write: a write that would leave it valid Shift_JIS (and
+// so read every other line as other text) fails and leaves the file; other writes are stored.
+TEST_F(ForeignFile, DamagedShiftJisFileKeepsItsReadingThroughWrites) {
   const QByteArray damaged = "[S]\r\nA=\"" SOURCE "\"\r\nB=\x86 \r\n";
   WriteBytes(path, damaged);
-  // This value was encoded as UTF-8 for the damaged file, and would read back garbled once the
-  // file turned Shift_JIS: the write fails and leaves the file.
+  const QString a = Read(u"S", u"A");
   EXPECT_EQ(WriteProfileString(u"S", u"B", u"\"日本\"", path), ProfileWrite::Failed);
+  EXPECT_EQ(WriteProfileString(u"S", u"B", u"\"x\"", path), ProfileWrite::Failed);
   EXPECT_EQ(ReadBytes(path), damaged);
-  ASSERT_EQ(WriteProfileString(u"S", u"B", u"\"x\"", path), ProfileWrite::Written);
-  EXPECT_EQ(ReadBytes(path), "[S]\r\nA=\"" SOURCE "\"\r\nB=\"x\"\r\n");
-  EXPECT_EQ(Read(u"S", u"A"), u"ソース");
-  EXPECT_EQ(Read(u"S", u"B"), u"x");
+  ASSERT_EQ(WriteProfileString(u"S", u"C", u"\"日本\"", path), ProfileWrite::Written);
+  EXPECT_EQ(ReadBytes(path), damaged + "C=\"\xE6\x97\xA5\xE6\x9C\xAC\"\r\n");
+  EXPECT_EQ(Read(u"S", u"A"), a);
+  EXPECT_EQ(Read(u"S", u"C"), u"日本");
+}
+
+// A file valid in no encoding that gets a UTF-8 value, then another write: every key not
+// written reads as it did, in this process and afresh.
+TEST_F(ForeignFile, FileValidInNoEncodingReadsTheSameAfterWrites) {
+  WriteBytes(path, "[S]\xCA\nK=\xF8");
+  const QString k = Read(u"S", u"K");
+  ASSERT_EQ(WriteProfileString(u"T", u"V", u"\"日本\"", path), ProfileWrite::Written);
+  ASSERT_EQ(WriteProfileString(u"S", u"J", u"1", path), ProfileWrite::Written);
+  EXPECT_EQ(Read(u"S", u"K"), k);
+  EXPECT_EQ(IniText(ReadBytes(path)).Value(u"S", u"K"), k);
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 namespace lanvik::test {
-extern long fuzzTakenOver;
-extern long fuzzReadAfresh;
+// How the files a target's writes handed on came to be, when the target counts them (it then
+// defines these); -1 when it does not.
+[[gnu::weak]] long fuzzTakenOver = -1;
+[[gnu::weak]] long fuzzReadAfresh = -1;
 }  // namespace lanvik::test
 
 int main(int argc, char** argv) {
@@ -25,9 +27,11 @@ int main(int argc, char** argv) {
     LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.constData()),
                            static_cast<size_t>(bytes.size()));
   }
-  std::printf("%lld passed, 0 failed; written files taken over %ld, read afresh %ld\n",
-              static_cast<long long>(files.size()), lanvik::test::fuzzTakenOver,
-              lanvik::test::fuzzReadAfresh);
+  std::printf("%lld passed, 0 failed\n", static_cast<long long>(files.size()));
+  if (lanvik::test::fuzzTakenOver >= 0) {
+    std::printf("written files taken over %ld, read afresh %ld\n", lanvik::test::fuzzTakenOver,
+                lanvik::test::fuzzReadAfresh);
+  }
   // A corpus whose writes are all read afresh would not test the taking over.
   if (lanvik::test::fuzzTakenOver == 0 || lanvik::test::fuzzReadAfresh == 0) {
     std::fprintf(stderr, "the corpus does not reach both ways a written file comes to be\n");

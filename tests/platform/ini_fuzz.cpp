@@ -1,6 +1,7 @@
 // Fuzz target: a random settings file, then random reads and writes on it. After every write
-// the key reads back what was written, every line not written keeps its bytes, and the file
-// the write hands on reads and writes exactly as the same bytes read afresh.
+// the key reads back what was written, every line not written keeps its bytes, every key not
+// written reads as it did before, and the file the write hands on reads and writes exactly as
+// the same bytes read afresh.
 //
 // The first byte of the input chooses the operations; the rest is the file.
 #include "platform/ini_text.h"
@@ -97,6 +98,28 @@ void CheckSameAsFresh(const IniText& text, const Sections& sections, const Keys&
   }
 }
 
+// Every key that none of the writes names reads after them as it did before, in the file the
+// writes hand on and in the same bytes read afresh: a write never changes how the file's other
+// lines read (its encoding among them).
+template <typename Sections, typename Keys>
+void CheckUnwrittenKeysKept(const IniText& before, const IniText& after,
+                            const std::vector<lanvik::platform::KeyWrite>& writes,
+                            const Sections& sections, const Keys& keys) {
+  const IniText fresh(after.bytes());
+  for (const QString& section : sections) {
+    for (const QString& key : keys) {
+      if (std::any_of(writes.begin(), writes.end(), [&](const lanvik::platform::KeyWrite& w) {
+            return lanvik::platform::SameName(w.section, section) &&
+                   lanvik::platform::SameName(w.key, key);
+          }))
+        continue;
+      const std::optional<QString> was = before.Value(section, key);
+      if (after.Value(section, key) != was || fresh.Value(section, key) != was)
+        Fail("a key not written reads otherwise after a write");
+    }
+  }
+}
+
 }  // namespace
 
 namespace lanvik::test {
@@ -154,6 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (all.after) {
       Count(*all.after);
       CheckSameAsFresh(*all.after, sections, keys, pick(values));
+      CheckUnwrittenKeysKept(IniText(bytes), *all.after, batch, sections, keys);
       CheckLayoutAsFresh(*all.after, true);
     }
   }
@@ -172,6 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckOtherLinesKept(text->bytes(), edit.after->bytes());
     Count(*edit.after);
     CheckSameAsFresh(*edit.after, sections, keys, pick(values));
+    CheckUnwrittenKeysKept(*text, *edit.after, {{section, key, value}}, sections, keys);
     const std::optional<QString> back = edit.after->Value(section, key);
     if (!back || *back != Trimmed(value)) Fail("the key does not read back what was written");
     text = std::move(edit.after);

@@ -21,11 +21,14 @@ using namespace std::chrono_literals;
 using test::ReadBytes;
 using test::WriteScript;
 
+// The splitter: a shell's words, nothing expanded; double-quoted text, as earlier versions
+// stored it (picked paths, Windows folders), means what it meant.
 struct SplitCase {
   const char* name;
   const char* line;
   QStringList words;
-  bool open;
+  SplitFault fault = SplitFault::None;
+  char16_t openQuote = 0;
   bool shell = false;
 };
 
@@ -35,28 +38,54 @@ QString S(const char* s) {
   return QString::fromUtf8(s);
 }
 
+constexpr auto kOpen = SplitFault::QuoteLeftOpen;
+
 const SplitCase kSplits[] = {
-    {"Words", "prog a  b", {S("prog"), S("a"), S("b")}, false},
-    {"QuotedWordWithBlanks", "\"/my tools/cc\" -o x", {S("/my tools/cc"), S("-o"), S("x")}, false},
-    {"TrailingBlankAddsNothing", "prog ", {S("prog")}, false},
-    {"ThreeQuotesAreOneQuote", "echo \"\"\"x\"\"\"", {S("echo"), S("\"x\"")}, false},
-    {"QuoteLeftOpen", "prog \"a b", {S("prog"), S("a b")}, true},
+    {"Words", "prog a  b", {S("prog"), S("a"), S("b")}},
+    {"TabsSeparateToo", "prog\ta\t b", {S("prog"), S("a"), S("b")}},
+    {"TrailingBlankAddsNothing", "prog ", {S("prog")}},
+    {"SingleQuotesKeepBlanks", "gcc '/tmp/my files/a.c'", {S("gcc"), S("/tmp/my files/a.c")}},
+    {"SingleQuotesKeepEverything", "echo '\\ \" $x #'", {S("echo"), S("\\ \" $x #")}},
+    {"BackslashKeepsTheNextCharacter",
+     "cat my\\ file \\'a\\' \\\\",
+     {S("cat"), S("my file"), S("'a'"), S("\\")}},
+    {"QuotedPiecesMakeOneWord", "a\"b c\"'d e'f", {S("ab cd ef")}},
+    {"EmptyQuotesAreAnEmptyWord", "prog '' \"\"", {S("prog"), S(""), S("")}},
+    {"NothingIsExpanded",
+     "echo $HOME ~ *.c `id` \"$PATH\" a|b;c>d",
+     {S("echo"), S("$HOME"), S("~"), S("*.c"), S("`id`"), S("$PATH"), S("a|b;c>d")}},
+    {"HashIsNoComment", "grep #include a.c", {S("grep"), S("#include"), S("a.c")}},
+    {"NonAsciiWords", "cat 'メモ 1.txt' 日本", {S("cat"), S("メモ 1.txt"), S("日本")}},
+    // What earlier versions stored: picked paths and typed folders in double quotes.
+    {"EarlierQuotedProgramWithBlanks",
+     "\"/my tools/cc\" -o x",
+     {S("/my tools/cc"), S("-o"), S("x")}},
+    {"EarlierQuotedPickGluedToText", "-x\"/home/u/my file.txt\"", {S("-x/home/u/my file.txt")}},
+    {"EarlierSingleQuoteInDoubleQuotes", "cat \"/tmp/it's here\"", {S("cat"), S("/tmp/it's here")}},
+    {"EarlierBackslashInDoubleQuotes", "cat \"/tmp/a\\b.txt\"", {S("cat"), S("/tmp/a\\b.txt")}},
+    {"EarlierWindowsFolder", "xcopy \"C:\\TOOLS\\\" /s", {S("xcopy"), S("C:\\TOOLS\\"), S("/s")}},
+    {"EarlierNetworkPath", "\"\\\\srv\\share\\a b\"", {S("\\\\srv\\share\\a b")}},
+    {"EarlierDollarInDoubleQuotes", "echo \"$1 \\$2\"", {S("echo"), S("$1 \\$2")}},
+    {"DoubleQuoteLeftOpen", "prog \"a b", {}, kOpen, u'"'},
+    {"SingleQuoteLeftOpen", "echo don't", {}, kOpen, u'\''},
+    {"QuoteLeftOpenAfterAnEarlierFolder", "x \"C:\\\" \"y", {}, kOpen, u'"'},
+    {"BackslashAtTheEnd", "prog a\\", {}, SplitFault::BackslashAtEnd},
+    {"BlanksOnly", "  \t ", {}},
     {"ShellRunsTheRest",
      "COMMAND.COM /C ls -l | wc",
      {S("/bin/sh"), S("-c"), S("ls -l | wc")},
-     false,
+     SplitFault::None,
+     0,
      true},
     {"ShellLetterCaseIgnored",
      "command.com /c x \"y",
      {S("/bin/sh"), S("-c"), S("x \"y")},
-     false,
+     SplitFault::None,
+     0,
      true},
-    {"ShellNeedsBothWords", "COMMAND.COM /Cx", {S("COMMAND.COM"), S("/Cx")}, false},
-    {"NotepadIsTheDesktopsOpener",
-     "NOTEPAD.EXE /tmp/a b",
-     {S("xdg-open"), S("/tmp/a"), S("b")},
-     false},
-    {"NotepadLetterCaseIgnored", "notepad.exe x", {S("xdg-open"), S("x")}, false},
+    {"ShellNeedsBothWords", "COMMAND.COM /Cx", {S("COMMAND.COM"), S("/Cx")}},
+    {"NotepadIsTheDesktopsOpener", "NOTEPAD.EXE /tmp/a b", {S("xdg-open"), S("/tmp/a"), S("b")}},
+    {"NotepadLetterCaseIgnored", "notepad.exe x", {S("xdg-open"), S("x")}},
 };
 
 class SplitCommand : public ::testing::TestWithParam<SplitCase> {};
@@ -64,12 +93,66 @@ class SplitCommand : public ::testing::TestWithParam<SplitCase> {};
 TEST_P(SplitCommand, GivesTheWords) {
   const CommandWords w = SplitCommandLine(S(GetParam().line));
   EXPECT_EQ(w.words, GetParam().words);
-  EXPECT_EQ(w.quoteLeftOpen, GetParam().open);
+  EXPECT_EQ(w.fault, GetParam().fault);
+  EXPECT_EQ(w.openQuote, QChar(GetParam().openQuote));
   EXPECT_EQ(w.throughShell, GetParam().shell);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SplitCommand, ::testing::ValuesIn(kSplits),
                          lanvik::test::CaseName{});
+
+// A quoted word comes back whole from the split, and from the shell of a COMMAND.COM /C line.
+struct QuoteCase {
+  const char* name;
+  const char* word;
+  bool needsQuotes;
+  const char* quoted;
+};
+
+LANVIK_CASE_PRINTS_ITS_NAME(QuoteCase)
+
+const QuoteCase kQuotes[] = {
+    {"Plain", "/usr/src/a-1_2.c", false, "\"/usr/src/a-1_2.c\""},
+    {"PlainSigns", "a,b:c@d%e+f=g", false, "\"a,b:c@d%e+f=g\""},
+    {"OtherScripts", "/tmp/メモ.txt", false, "\"/tmp/メモ.txt\""},
+    {"Blank", "/tmp/my files/a file.txt", true, "\"/tmp/my files/a file.txt\""},
+    {"IdeographicBlank", "/tmp/a\u3000b", true, "\"/tmp/a\u3000b\""},
+    {"Tab", "a\tb", true, "\"a\tb\""},
+    {"SingleQuote", "/tmp/it's", true, "\"/tmp/it's\""},
+    {"Hash", "#1", true, "\"#1\""},
+    {"ShellSigns", "a;b|c&d<e>f(g)*?[h]~{i}!", true, "\"a;b|c&d<e>f(g)*?[h]~{i}!\""},
+    {"DoubleQuote", "/tmp/a \"b\"", true, "'/tmp/a \"b\"'"},
+    {"Backslash", "/tmp/a\\b", true, "'/tmp/a\\b'"},
+    {"Dollar", "/tmp/$x", true, "'/tmp/$x'"},
+    {"Backquote", "/tmp/`x`", true, "'/tmp/`x`'"},
+    {"BothQuotes", "it's \"x\"", true, "'it'\\''s \"x\"'"},
+    {"Empty", "", true, "\"\""},
+};
+
+class Quote : public ::testing::TestWithParam<QuoteCase> {};
+
+TEST_P(Quote, GivesTheWordBackWhole) {
+  const QuoteCase& c = GetParam();
+  const QString word = S(c.word);
+  EXPECT_EQ(WordNeedsQuotes(word), c.needsQuotes);
+  const QString quoted = QuotedWord(word);
+  EXPECT_EQ(quoted, S(c.quoted));
+  EXPECT_EQ(SplitCommandLine(S("prog ") + quoted).words, (QStringList{S("prog"), word}));
+  // The shell reads it back the same: it prints the word it was given.
+  SystemOs os;
+  QTemporaryDir dir;
+  const Handle out = os.CreateFile(dir.filePath(S("out.txt")));
+  ASSERT_TRUE(os.SetStdHandle(StdHandle::Output, out));
+  const Launched l = os.Launch({S("COMMAND.COM /C printf %s ") + quoted, ShowStyle::Normal});
+  ASSERT_TRUE(l.ok()) << l.error.toStdString();
+  const Handle process = os.OpenProcess(l.processId);
+  EXPECT_EQ(os.WaitForSingleObject(process, std::chrono::seconds(60)), WaitResult::Ended);
+  (void)os.CloseHandle(process);
+  (void)os.CloseHandle(out);
+  EXPECT_EQ(QString::fromUtf8(test::ReadBytes(dir.filePath(S("out.txt")))), word);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Quote, ::testing::ValuesIn(kQuotes), lanvik::test::CaseName{});
 
 class Processes : public ::testing::Test {
  protected:
@@ -172,7 +255,6 @@ const FailedLaunch kFailures[] = {
     {"MissingPath", "%D/missing.sh", "%D/missing.sh", ENOENT},
     {"NotExecutable", "%D/plain.txt", "%D/plain.txt", EACCES},
     {"Folder", "%D", "%D", EACCES},
-    {"QuoteLeftOpen", "\"%D/plain.txt", "%D/plain.txt", EINVAL},
     {"EmptyLine", "   ", "", ENOENT},
     // More than the kernel passes to a program: the launch says so instead of cutting the text.
     {"ArgumentsBeyondTheSystemsLimit", "true %BIG", "true", E2BIG},

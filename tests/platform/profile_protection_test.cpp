@@ -13,10 +13,12 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <chrono>
 #include <ctime>
 #include <functional>
+#include <thread>
 
 namespace lanvik::platform {
 namespace {
@@ -135,6 +137,110 @@ TEST_F(ProtectedFile, AWriterStuckOnTheLockNeverHangsAWrite) {
   EXPECT_EQ(ReadBytes(path), kBefore);
   EXPECT_EQ(WriteProfileString(u"S", u"K", u"2", path), ProfileWrite::Written);
 }
+
+// However many writes a writer stuck on the lock fails, one wait for the lock is left behind,
+// not a thread and a descriptor for each, and that one ends when the holder lets go. Each
+// failure says why.
+TEST_F(ProtectedFile, AStuckWriterLeavesOneWaitBehindHoweverManyWritesItFails) {
+  WriteBytes(path, kBefore);
+  test::LockHolder holder(dir.path());
+  ASSERT_TRUE(holder.holding());
+  const int threads = test::ThreadCount(), descriptors = test::OpenDescriptors();
+  for (int i = 2; i < 6; ++i) {
+    const WriteOutcome outcome = WriteProfileString(u"S", u"K", QString::number(i), path);
+    EXPECT_EQ(outcome, ProfileWrite::Failed);
+    EXPECT_EQ(outcome.failure, (WriteFailure{WriteStep::Lock, EWOULDBLOCK}));
+  }
+  EXPECT_LE(test::ThreadCount(), threads + 1);
+  EXPECT_LE(test::OpenDescriptors(), descriptors + 1);
+  holder.LetGo();
+  EXPECT_TRUE(test::WaitFor([&] { return test::ThreadCount() <= threads; }));
+  EXPECT_TRUE(test::WaitFor([&] { return test::OpenDescriptors() <= descriptors; }));
+  EXPECT_EQ(ReadBytes(path), kBefore);
+  EXPECT_EQ(WriteProfileString(u"S", u"K", u"9", path), ProfileWrite::Written);
+}
+
+// A write that waits while the holder lets go gets the lock the wait left behind has got.
+TEST_F(ProtectedFile, TheWaitLeftBehindHandsItsLockToTheNextWrite) {
+  WriteBytes(path, kBefore);
+  test::LockHolder holder(dir.path());
+  ASSERT_TRUE(holder.holding());
+  EXPECT_EQ(WriteProfileString(u"S", u"K", u"2", path), ProfileWrite::Failed);
+  // The wait left behind by that write is taken up by the next one, which gets the lock when
+  // the holder ends during it.
+  std::thread letGo([&] { holder.LetGo(); });
+  const WriteOutcome outcome = WriteProfileString(u"S", u"K", u"3", path);
+  letGo.join();
+  if (outcome == ProfileWrite::Failed) {
+    // The holder took longer than the second to end: the write after it is had.
+    EXPECT_EQ(WriteProfileString(u"S", u"K", u"3", path), ProfileWrite::Written);
+  }
+  EXPECT_EQ(ReadBytes(path), "[S]\nK=3\n");
+}
+
+struct WhyCase {
+  const char* name;
+  // Makes what the settings file meets in the folder; returns its path.
+  QString (*make)(const QString& dir);
+  const char16_t* value;
+  WriteFailure why;
+};
+
+const WhyCase kWhys[] = {
+    {"FolderMissing",
+     [](const QString& d) { return d + QStringLiteral("/none/LANVIK.INI"); },
+     u"1",
+     {WriteStep::Lock, ENOENT}},
+    {"FolderIsAFile",
+     [](const QString& d) {
+       WriteBytes(d + QStringLiteral("/plain"), "not a folder");
+       return d + QStringLiteral("/plain/LANVIK.INI");
+     },
+     u"1",
+     {WriteStep::Lock, ENOTDIR}},
+    {"LinkLoop",
+     [](const QString& d) {
+       const QString p = d + QStringLiteral("/LANVIK.INI");
+       ::symlink("LANVIK.INI", Name(p).constData());
+       return p;
+     },
+     u"1",
+     {WriteStep::Path, ELOOP}},
+    {"FifoInItsPlace",
+     [](const QString& d) {
+       const QString p = d + QStringLiteral("/LANVIK.INI");
+       ::mkfifo(Name(p).constData(), 0644);
+       return p;
+     },
+     u"1",
+     {WriteStep::Read, 0}},
+    {"Cp932CannotHoldEmoji",
+     [](const QString& d) {
+       const QString p = d + QStringLiteral("/LANVIK.INI");
+       WriteBytes(p, "[S]\r\nK=\x93\xfa\r\n");
+       return p;
+     },
+     u"\U0001F600",
+     {WriteStep::Encoding, EILSEQ}},
+};
+
+LANVIK_CASE_PRINTS_ITS_NAME(WhyCase)
+
+class WhyNotWritten : public ::testing::TestWithParam<WhyCase> {};
+
+// A write that fails says which step failed and with what errno.
+TEST_P(WhyNotWritten, IsTheStepThatFailedAndItsErrno) {
+  QTemporaryDir dir;
+  const QString path = GetParam().make(dir.path());
+  const WriteOutcome outcome = WriteProfileString(u"S", u"K", GetParam().value, path);
+  EXPECT_EQ(outcome, ProfileWrite::Failed);
+  EXPECT_EQ(outcome.failure, GetParam().why);
+  const WriteOutcome several = WriteProfileStrings(
+      {{QStringLiteral("S"), QStringLiteral("K"), QString::fromUtf16(GetParam().value)}}, path);
+  EXPECT_EQ(several.failure, GetParam().why);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WhyNotWritten, ::testing::ValuesIn(kWhys), test::CaseName{});
 
 class LinkedFile : public ::testing::Test {
  protected:

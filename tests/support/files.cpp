@@ -1,9 +1,12 @@
 #include "support/files.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <unistd.h>
 
@@ -68,6 +71,48 @@ void OpenToEveryone(const QString& folder) {
   QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                     QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
                                     QFile::ReadOther | QFile::WriteOther | QFile::ExeOther);
+}
+
+LockHolder::LockHolder(const QString& folder) : process_(std::make_unique<QProcess>()) {
+  // One process holds it (sh becomes sleep), so that ending it lets go.
+  process_->start(QStringLiteral("sh"),
+                  {QStringLiteral("-c"),
+                   QStringLiteral("exec 9<\"$0\"; flock 9; echo held; exec sleep 600"), folder});
+  if (!process_->waitForReadyRead(10000)) LetGo();
+}
+
+LockHolder::~LockHolder() {
+  LetGo();
+}
+
+bool LockHolder::holding() const {
+  return process_->state() == QProcess::Running;
+}
+
+void LockHolder::LetGo() {
+  if (process_->state() == QProcess::NotRunning) return;
+  process_->kill();  // SIGKILL to the process it started, by its id
+  process_->waitForFinished(10000);
+}
+
+int ThreadCount() {
+  return static_cast<int>(
+      QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+int OpenDescriptors() {
+  return static_cast<int>(QDir(QStringLiteral("/proc/self/fd"))
+                              .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                              .size());
+}
+
+bool WaitFor(const std::function<bool()>& condition) {
+  const QDeadlineTimer deadline(10000);
+  while (!condition()) {
+    if (deadline.hasExpired()) return false;
+    QThread::msleep(10);
+  }
+  return true;
 }
 
 }  // namespace lanvik::test

@@ -3,7 +3,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <ostream>
+
+class QProcess;
 
 namespace lanvik::test {
 
@@ -24,6 +28,29 @@ unsigned OtherUserId();
 // Opens a folder (and its files) to the other user: QTemporaryDir makes folders only its owner
 // may enter.
 void OpenToEveryone(const QString& folder);
+
+// Another process holding the lock on a folder (flock, as a writer of the settings file in it
+// does) until it is let go: a writer that is stuck, or stopped. Made, it holds the lock.
+class LockHolder {
+ public:
+  explicit LockHolder(const QString& folder);
+  ~LockHolder();
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+  // Whether the lock was had.
+  [[nodiscard]] bool holding() const;
+  // Ends the process (by its id) and waits for it to end: the lock is free.
+  void LetGo();
+
+ private:
+  std::unique_ptr<QProcess> process_;
+};
+
+// The threads of this process, and the descriptors it has open.
+int ThreadCount();
+int OpenDescriptors();
+// Waits until the condition holds, for at most ten seconds: whether it held.
+bool WaitFor(const std::function<bool()>& condition);
 
 }  // namespace lanvik::test
 

@@ -27,6 +27,7 @@ class RecordingOs : public platform::SystemOs {
     launches.push_back(request);
     const platform::Launched l = SystemOs::Launch(request);
     lastPid = l.processId;
+    if (l.ok()) pids.push_back(l.processId);
     return l;
   }
 
@@ -35,6 +36,7 @@ class RecordingOs : public platform::SystemOs {
   std::vector<platform::LaunchRequest> launches;
   bool refuseStdHandles = false;  // setting a standard handle fails
   pid_t lastPid = -1;
+  std::vector<pid_t> pids;  // of every program started
 };
 
 }  // namespace lanvik::test

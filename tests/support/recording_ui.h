@@ -14,14 +14,16 @@ class RecordingUi : public platform::Ui {
   void ShowMessage(const QString& text) override { messages.push_back(text); }
   void SetMousePointer(platform::MousePointer pointer) override { pointers.push_back(pointer); }
   void DoEvents() override { ++eventPasses; }
-  void Notify(const QString& summary, const QString& body) override {
-    notifications.push_back(summary + u'|' + body);
+  void Notify(const platform::Notice& notice) override {
+    notifications.push_back(notice.summary + u'|' + notice.body);
+    urgencies.push_back(notice.urgency);
   }
 
   std::vector<QString> messages;
   std::vector<platform::MousePointer> pointers;
   int eventPasses = 0;
   std::vector<QString> notifications;  // "summary|body"
+  std::vector<platform::Urgency> urgencies;
 };
 
 }  // namespace lanvik::test

@@ -104,7 +104,8 @@ TEST(SplitNul, TakesApartAMultiFileAnswer) {
 
 struct PickCase {
   const char* name;
-  QString answer;  // as the file dialog control gives it
+  QString answer;     // as the file dialog control gives it
+  QStringList paths;  // the picked files' full paths
   bool longNames;
   const char* append;
   const char* folder;
@@ -114,20 +115,72 @@ LANVIK_CASE_PRINTS_ITS_NAME(PickCase)
 
 const QChar kNul(u'\0');
 const PickCase kPicks[] = {
-    {"OneFileIsQuoted", S("/home/u/a b.txt"), true, "\"/home/u/a b.txt\"", "/home/u/"},
-    {"SeveralAreQuotedPathsLastFirst", S("/d") + kNul + S("a") + kNul + S("b c"), true,
-     "\"/d/b c\" \"/d/a\"", "/d/"},
-    {"SeveralInTheRootKeepOneSeparator", S("/") + kNul + S("a") + kNul + S("b"), true,
-     "\"/b\" \"/a\"", "/"},
-    {"WithoutLongNamesAsItCame", S("/usr/bin a b"), false, "/usr/bin a b", "/usr/"},
+    {"OneFileIsQuoted",
+     S("/home/u/a b.txt"),
+     {S("/home/u/a b.txt")},
+     true,
+     "\"/home/u/a b.txt\"",
+     "/home/u/"},
+    {"SeveralAreQuotedPathsLastFirst",
+     S("/d") + kNul + S("a") + kNul + S("b c"),
+     {S("/d/a"), S("/d/b c")},
+     true,
+     "\"/d/b c\" \"/d/a\"",
+     "/d/"},
+    {"SeveralInTheRootKeepOneSeparator",
+     S("/") + kNul + S("a") + kNul + S("b"),
+     {S("/a"), S("/b")},
+     true,
+     "\"/b\" \"/a\"",
+     "/"},
+    {"OneFileWithAQuoteAndABlankInItsFolder",
+     S("/a \" b/c"),
+     {S("/a \" b/c")},
+     true,
+     "'/a \" b/c'",
+     "/a \" b/"},
+    {"WithoutLongNamesAsItCame",
+     S("/usr/bin a b"),
+     {S("/usr/bin/a"), S("/usr/bin/b")},
+     false,
+     "/usr/bin a b",
+     "/usr/"},
+    {"WithoutLongNamesOneFile",
+     S("/usr/bin/a"),
+     {S("/usr/bin/a")},
+     false,
+     "/usr/bin/a",
+     "/usr/bin/"},
+    {"WithoutLongNamesABlankIsQuoted",
+     S("/my d/a b.txt"),
+     {S("/my d/a b.txt")},
+     false,
+     "\"/my d/a b.txt\"",
+     "/my d/"},
+    {"WithoutLongNamesABackslashIsQuoted", S("/d/a\\b"), {S("/d/a\\b")}, false, "'/d/a\\b'", "/d/"},
+    {"WithoutLongNamesSeveralQuotedWhereNeeded",
+     S("/my d a b c"),
+     {S("/my d/a"), S("/my d/b c")},
+     false,
+     "\"/my d\" a \"b c\"",
+     "/my d/"},
+    {"WithoutLongNamesSeveralInTheRoot",
+     S("/ a b;c"),
+     {S("/a"), S("/b;c")},
+     false,
+     "/ a \"b;c\"",
+     "/"},
+    {"NothingPicked", S(""), {}, false, "", "/"},
+    {"NothingPickedWithLongNames", S(""), {}, true, "", "/"},
 };
 
 class Pick : public ::testing::TestWithParam<PickCase> {};
 
 TEST_P(Pick, BecomesOptionTextAndTheNextFolder) {
-  const PickedFiles p = OptionTextOfPick(GetParam().answer, GetParam().longNames);
-  EXPECT_EQ(p.append, S(GetParam().append));
-  EXPECT_EQ(p.folder, S(GetParam().folder));
+  const PickCase& c = GetParam();
+  const PickedFiles p = OptionTextOfPick(c.answer, c.paths, c.longNames);
+  EXPECT_EQ(p.append, S(c.append));
+  EXPECT_EQ(p.folder, S(c.folder));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Pick, ::testing::ValuesIn(kPicks), lanvik::test::CaseName{});
