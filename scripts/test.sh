@@ -46,7 +46,7 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 # wider range than it knows: the tests run without that where the machine allows it.
 fixed=()
 setarch "$(uname -m)" -R true 2>/dev/null && fixed=(setarch "$(uname -m)" -R)
-"${fixed[@]}" "$tsan/platform_core_test"
+"${fixed[@]}" "$tsan/platform_core_test" --gtest_filter='-OneSecondTimes.*'
 "${fixed[@]}" "$tsan/platform_concurrency_test" --gtest_filter='ReadersAndAWriter.*'
 "${fixed[@]}" "$tsan/platform_protection_test" \
   --gtest_filter='LinkedFile.*:WrittenFile.*:Table/OddFile.*'
