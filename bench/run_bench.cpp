@@ -58,8 +58,7 @@ struct Launcher {
   explicit Launcher(int executables) : host(dir.path()) {
     const QString ini = dir.filePath(QStringLiteral("LANVIK.INI"));
     bench::WriteSettingsFile(ini, executables);
-    window =
-        std::make_unique<app::MainWindow>(globals, app::Services{host, os, ui, fileDialogs, modal});
+    window = std::make_unique<app::MainWindow>(app::Services{host, os, ui, fileDialogs, modal});
     window->Load();
     window->activateWindow();
     (void)QTest::qWaitForWindowActive(window.get());
@@ -78,7 +77,6 @@ struct Launcher {
   BenchUi ui;
   platform::QtFileDialogs fileDialogs;
   platform::QtModalRunner modal;
-  settings::Globals globals;
   std::unique_ptr<app::MainWindow> window;
 };
 

@@ -84,7 +84,8 @@ void BM_ReplaceFileAlone(benchmark::State& state) {
     struct stat old {
     }, replaced{};
     ::stat(target.constData(), &old);
-    benchmark::DoNotOptimize(platform::ReplaceFile(target, bytes, &old, replaced));
+    platform::NewFile replacement(target, bytes, &old);
+    benchmark::DoNotOptimize(replacement.PutInPlace(replaced));
   }
 }
 BENCHMARK(BM_ReplaceFileAlone)->Arg(10)->Arg(99)->Arg(1000);

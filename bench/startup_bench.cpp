@@ -44,8 +44,7 @@ void BM_StartupMainWindow(benchmark::State& state) {
     const timespec times[2] = {stamp, stamp};
     ::utimensat(AT_FDCWD, name.constData(), times, 0);
     state.ResumeTiming();
-    settings::Globals globals;
-    app::MainWindow window(globals, app::Services{host, os, ui, fileDialogs, modal});
+    app::MainWindow window(app::Services{host, os, ui, fileDialogs, modal});
     window.Load();  // shows it
     bench::ShowUntilPainted(window);
     benchmark::DoNotOptimize(window.cboOption->text());

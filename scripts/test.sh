@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Lanvik twice (normally, and with AddressSanitizer and UndefinedBehaviorSanitizer) and
-# runs every test in both builds, with no screen needed.
+# runs every test in both builds, with no screen needed; then checks the settings engine's threads:
+# clang's analysis of which mutex guards which data, and the engine's tests under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
@@ -23,3 +24,29 @@ for variant in normal sanitize; do
   echo "== test ($variant)"
   ctest --test-dir "build/$variant" -j "$jobs" --timeout 120 --output-on-failure
 done
+
+echo "== thread-safety analysis (clang)"
+cmake -S . -B build/threads -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_CXX_FLAGS=-Werror -DBUILD_TESTING=OFF -DLANVIK_BENCHMARKS=OFF >/dev/null
+cmake --build build/threads -j "$jobs" --target lanvik_platform_core
+
+echo "== build (ThreadSanitizer)"
+cmake -S . -B build/threads-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON \
+  -DLANVIK_SANITIZE_THREAD=ON -DLANVIK_BENCHMARKS=OFF >/dev/null
+cmake --build build/threads-sanitize -j "$jobs" \
+  --target platform_core_test platform_concurrency_test platform_protection_test profile_writer
+echo "== test (ThreadSanitizer)"
+# The tests that start other programs through QProcess are left out: once a QProcess has
+# started a child, this ThreadSanitizer no longer sees the locks the test's main thread takes and
+# reports races on data read under them; and what those tests check lies between processes,
+# which it cannot see.
+tsan=build/threads-sanitize/tests
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+# This ThreadSanitizer cannot map its memory where the kernel places programs at random over a
+# wider range than it knows: the tests run without that where the machine allows it.
+fixed=()
+setarch "$(uname -m)" -R true 2>/dev/null && fixed=(setarch "$(uname -m)" -R)
+"${fixed[@]}" "$tsan/platform_core_test" --gtest_filter='-OneSecondTimes.*'
+"${fixed[@]}" "$tsan/platform_concurrency_test" --gtest_filter='ReadersAndAWriter.*'
+"${fixed[@]}" "$tsan/platform_protection_test" \
+  --gtest_filter='LinkedFile.*:WrittenFile.*:Table/OddFile.*'

@@ -54,10 +54,9 @@ QString VersionText(const platform::Version& v) {
   return QStringLiteral("%1.%2").arg(hundredths / 100).arg(hundredths % 100, 2, 10, QChar(u'0'));
 }
 
-MainWindow::MainWindow(settings::Globals& globals, Services services)
+MainWindow::MainWindow(Services services)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      globals_(globals),
       services_(services),
       writeFailures_(services.ui),
       dlgOption(services.fileDialogs) {
@@ -140,18 +139,17 @@ void MainWindow::CreateControls() {
 void MainWindow::Load() {
   const settings::Places places =
       settings::ChoosePlaces(services_.host.ProgramDir(), services_.settingsFile);
-  globals_.IniPath = places.iniPath;
   resultDir_ = places.resultDir;
-  settings_ = settings::Settings(globals_.IniPath, &writeFailures_);
+  settings_ = settings::Settings(places.iniPath, &writeFailures_);
   platform::FixHeight(this, TwipsToPixels(kClientHeight));
   setWindowTitle(texts::kCaptionPrefix + VersionText(services_.host.ProgramVersion()));
 
   QString outPath, errPath, editor;
-  if (!services_.os.DirLookup(globals_.IniPath).isEmpty()) {
+  if (!services_.os.DirLookup(IniPath()).isEmpty()) {
     // A settings file that cannot be read (a FIFO, a folder, one without read permission) can
     // be written no more: the user hears it now rather than at the first lost setting.
     if (settings_.Unreadable())
-      writeFailures_.Failed(globals_.IniPath, {platform::WriteStep::Read, 0}, false);
+      writeFailures_.Failed(IniPath(), {platform::WriteStep::Read, 0}, false);
     RestoreGeometry();
     outPath = settings_.ReadOutFile(resultDir_);
     errPath = settings_.ReadErrFile(resultDir_);
@@ -321,7 +319,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::StorePendingAtEnd(const std::vector<settings::Settings::Entry>& last) {
   (void)settings_.WriteBareAll(last, settings::Settings::Tell::No);
-  writeFailures_.TellUnsavedAtEnd(globals_.IniPath);
+  writeFailures_.TellUnsavedAtEnd(IniPath());
 }
 
 void MainWindow::cmdQuit_Click() {

@@ -8,7 +8,6 @@
 #include "platform/modal.h"
 #include "platform/os.h"
 #include "platform/ui.h"
-#include "settings/globals.h"
 #include "settings/settings.h"
 #include "settings/stored_list.h"
 
@@ -37,10 +36,12 @@ struct Services {
 class MainWindow : public QWidget {
   Q_OBJECT
  public:
-  MainWindow(settings::Globals& globals, Services services);
+  explicit MainWindow(Services services);
 
   // The load of the window: settings file, caption, geometry, executable list. Shows it.
   void Load();
+  // The full path of the settings file, fixed by the load; the settings hold it.
+  [[nodiscard]] const QString& IniPath() const { return settings_.path(); }
 
   // The controls, by their names.
   QLabel* Label1;
@@ -80,7 +81,6 @@ class MainWindow : public QWidget {
  private:
   void CreateControls();
   void RestoreGeometry();
-  void FirstStart();
   void FillExecutableList();
   // Stores the executable list as the window shows it, with what other windows added.
   void StoreExecutableList();
@@ -112,7 +112,6 @@ class MainWindow : public QWidget {
 
   [[nodiscard]] launch::RunRequest CurrentRun() const;
 
-  settings::Globals& globals_;
   Services services_;
   settings::WriteFailures writeFailures_;
   settings::Settings settings_;

@@ -8,7 +8,6 @@
 #include "platform/profile.h"
 #include "platform/qt_ui.h"
 #include "platform/session_bus.h"
-#include "settings/globals.h"
 #include "settings/places.h"
 #include "texts.h"
 
@@ -142,13 +141,12 @@ int Start(int& argc, char** argv, const std::function<void(QWidget& window)>& sh
     icon.addPixmap(QPixmap(QStringLiteral(":/icons/lanvik-%1.png").arg(size), "PNG"));
   QApplication::setWindowIcon(icon);
 
-  settings::Globals globals{QString()};
   platform::DesktopOs os;
   platform::QtUi ui;
   platform::QtFileDialogs fileDialogs;
   platform::QtModalRunner modal;
-  MainWindow window(globals, Services{host, os, ui, fileDialogs, modal, platform::kRunTimeLimit,
-                                      line.settingsFile});
+  MainWindow window(
+      Services{host, os, ui, fileDialogs, modal, platform::kRunTimeLimit, line.settingsFile});
   ui.setOwner(&window);
   fileDialogs.setOwner(&window);
   window.Load();

@@ -2,21 +2,19 @@
 
 #include "platform/codec.h"
 #include "platform/fd.h"
+#include "platform/thread_safety.h"
+#include "platform/write_watcher.h"
 
 #include <QHash>
-#include <QSet>
 
 #include <fcntl.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <ctime>
-#include <mutex>
 #include <new>
 #include <optional>
 #include <utility>
@@ -62,88 +60,6 @@ struct CacheEntry {
   int watch = -1;  // a file this process wrote, watched for writes of others since
 };
 
-// inotify tells of each write to a file on this machine's own file systems when it is made,
-// which file times cannot do within one tick: a file Lanvik wrote and nobody wrote to since is
-// known unchanged at once.
-class WriteWatcher {
- public:
-  int Watch(const QByteArray& file) {
-    std::lock_guard lock(mutex_);
-    if (!tried_) {
-      tried_ = true;
-      fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    }
-    struct statfs fs {};
-    if (fd_ < 0 || ::statfs(file.constData(), &fs) != 0 || OnTheNetwork(fs.f_type)) return -1;
-    const int watch = ::inotify_add_watch(fd_, file.constData(), IN_MODIFY);
-    if (watch >= 0) {
-      live_.insert(watch);
-      written_.remove(watch);
-    }
-    return watch;
-  }
-
-  // Whether anybody wrote to the file since it was watched (or whether that is unknown).
-  bool WrittenTo(int watch) {
-    std::lock_guard lock(mutex_);
-    Drain();
-    return overflowed_ || written_.contains(watch);
-  }
-
-  void Stop(int watch) {
-    if (watch < 0) return;
-    std::lock_guard lock(mutex_);
-    ::inotify_rm_watch(fd_, watch);
-    live_.remove(watch);
-    written_.remove(watch);
-  }
-
- private:
-  static bool OnTheNetwork(decltype(statfs::f_type) type) {
-    switch (static_cast<unsigned long>(type)) {
-      case 0x6969:      // NFS
-      case 0x517B:      // SMB
-      case 0xFF534D42:  // CIFS
-      case 0xFE534D42:  // SMB2
-      case 0x65735546:  // FUSE, which may be a network's
-      case 0x00C36400:  // Ceph
-      case 0x01021997:  // 9P
-      case 0x5346414F:  // AFS
-      case 0x73757245:  // Coda
-        return true;
-      default:
-        return false;
-    }
-  }
-
-  // Under the lock: takes the events waiting.
-  void Drain() {
-    alignas(inotify_event) char buffer[4096];
-    for (;;) {
-      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-      if (n <= 0) return;  // nothing more (EAGAIN)
-      for (ssize_t at = 0; at < n;) {
-        const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
-        if (e->mask & IN_Q_OVERFLOW) overflowed_ = true;  // events lost: no watch tells anymore
-        if ((e->mask & (IN_MODIFY | IN_IGNORED)) && live_.contains(e->wd)) written_.insert(e->wd);
-        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-      }
-    }
-  }
-
-  std::mutex mutex_;
-  bool tried_ = false;
-  int fd_ = -1;
-  bool overflowed_ = false;
-  QSet<int> live_;     // the watches not stopped
-  QSet<int> written_;  // those whose files were written to, or are gone
-};
-
-WriteWatcher& Watcher() {
-  static WriteWatcher* watcher = new WriteWatcher;  // never destroyed, as the cache outlives main()
-  return *watcher;
-}
-
 std::chrono::nanoseconds Since(const timespec& from, const timespec& to) {
   return std::chrono::seconds(to.tv_sec - from.tv_sec) +
          std::chrono::nanoseconds(to.tv_nsec - from.tv_nsec);
@@ -168,14 +84,15 @@ timespec Now() {
   return now;
 }
 
-std::mutex cacheMutex;
-QHash<QString, CacheEntry> cache;
+// The cache's lock is taken before the watcher's.
+Mutex cacheMutex;
+QHash<QString, CacheEntry> cache GUARDED_BY(cacheMutex);
 constexpr qsizetype kCachedFiles = 8;
 
 // Files are read from the disk one at a time: the read-ahead at start-up and the window's first
 // read then read the file once, the second finding it in the cache, instead of both reading it
 // whole at once. Taken before cacheMutex.
-std::mutex readMutex;
+Mutex readMutex;
 
 // Whether the open file holds exactly these bytes (nothing when it cannot be read). It is read
 // in pieces, so that a young file read again costs no second copy of it.
@@ -211,13 +128,13 @@ std::optional<QByteArray> ReadAll(int fd, off_t sizeHint) {
 
 void Remember(const QString& path, const Signature& signature, const timespec& readAt,
               std::shared_ptr<const IniText> text, int watch = -1) {
-  std::lock_guard lock(cacheMutex);
+  MutexLock lock(cacheMutex);
   if (cache.size() >= kCachedFiles && !cache.contains(path)) {
-    for (const CacheEntry& e : std::as_const(cache)) Watcher().Stop(e.watch);
+    for (const CacheEntry& e : std::as_const(cache)) StopWatching(e.watch);
     cache.clear();
   }
   if (const auto it = cache.constFind(path); it != cache.constEnd() && it->watch != watch)
-    Watcher().Stop(it->watch);
+    StopWatching(it->watch);
   cache.insert(path, CacheEntry{signature, SettledAt(signature, readAt), std::move(text), watch});
 }
 
@@ -232,14 +149,14 @@ Loaded Load(const QString& path) {
   // Only a regular file is a settings file: a FIFO, a device or a folder is one that cannot be
   // read (nor written), and is never opened, since opening one may block.
   if (!S_ISREG(st.st_mode)) return loaded;
-  std::lock_guard reading(readMutex);
+  MutexLock reading(readMutex);
   std::shared_ptr<const IniText> known;
   {
-    std::lock_guard lock(cacheMutex);
+    MutexLock lock(cacheMutex);
     const auto it = cache.constFind(path);
     if (it != cache.constEnd()) {
       if (it->signature == Signature(st) &&
-          (!it->text || it->settled || (it->watch >= 0 && !Watcher().WrittenTo(it->watch)))) {
+          (!it->text || it->settled || (it->watch >= 0 && !WrittenToSince(it->watch)))) {
         loaded.text = it->text;
         return loaded;
       }
@@ -272,14 +189,6 @@ Loaded Load(const QString& path) {
   }
   Remember(path, Signature(st), readAt, loaded.text);
   return loaded;
-}
-
-int WatchForWrites(const QByteArray& file) {
-  return Watcher().Watch(file);
-}
-
-void StopWatching(int watch) {
-  Watcher().Stop(watch);
 }
 
 void RememberWritten(const QString& path, const struct stat& status,

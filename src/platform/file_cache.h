@@ -22,12 +22,6 @@ struct Loaded {
 };
 [[nodiscard]] Loaded Load(const QString& path);
 
-// Starts watching a file a write has made, before it takes its name, for writes of others to
-// it: the cache then knows it unchanged while it is too young for its times to tell. -1 when
-// it cannot be watched (a network file system, whose other clients' writes are not told).
-[[nodiscard]] int WatchForWrites(const QByteArray& file);
-void StopWatching(int watch);
-
 // The file a write has just made, with its status after the rename and its watch.
 void RememberWritten(const QString& path, const struct stat& status,
                      std::shared_ptr<const IniText> text, int watch = -1);

@@ -1,8 +1,7 @@
 #include "platform/file_replace.h"
 
-#include "platform/file_cache.h"
-
 #include "platform/paths.h"
+#include "platform/thread_safety.h"
 
 #include <QHash>
 #include <QSet>
@@ -45,6 +44,9 @@ bool WriteAll(int fd, const QByteArray& bytes) {
 // A temporary file is named after the settings file and this, then six random characters.
 constexpr char kTemporarySuffix[] = ".tmp-";
 
+Mutex cleanedMutex;
+QSet<QByteArray> cleaned GUARDED_BY(cleanedMutex);  // the files whose folders were cleaned
+
 }  // namespace
 
 // Temporary files are only ever written under the lock, so any found while holding it were
@@ -53,11 +55,9 @@ constexpr char kTemporarySuffix[] = ".tmp-";
 // earlier versions kept beside the settings file goes too: the folder is locked instead.
 void RemoveStaleTemporaries(const QByteArray& file) {
   {
-    static std::mutex mutex;
-    static QSet<QByteArray> done;
-    std::lock_guard lock(mutex);
-    if (done.contains(file)) return;
-    done.insert(file);
+    MutexLock lock(cleanedMutex);
+    if (cleaned.contains(file)) return;
+    cleaned.insert(file);
   }
   const QByteArray folder = FolderOf(file);
   const QByteArray base = file.mid(file.lastIndexOf('/') + 1);
@@ -90,23 +90,27 @@ namespace {
 // go. The next write of that folder waits on the same one instead of starting another: a
 // stuck writer costs one thread and one descriptor, however many writes it fails.
 struct LockWait {
-  std::mutex mutex;
-  std::condition_variable done;
-  int fd = -1;                 // a dup() of the descriptor it was started for; -1 once let go
-  std::optional<bool> locked;  // set when the kernel's wait returned
-  int error = 0;               // its errno when it failed
-  int wanting = 0;             // FolderLocks waiting for it now: the first one takes its lock
+  Mutex mutex;
+  std::condition_variable_any done;
+  // a dup() of the descriptor it was started for; -1 once let go
+  int fd GUARDED_BY(mutex) = -1;
+  std::optional<bool> locked GUARDED_BY(mutex);  // set when the kernel's wait returned
+  int error GUARDED_BY(mutex) = 0;               // its errno when it failed
+  // FolderLocks waiting for it now: the first one takes its lock
+  int wanting GUARDED_BY(mutex) = 0;
 };
 
-// The waits going on, by folder. Never destroyed: a wait's thread may outlive main().
+// The waits going on, by folder. Its lock is taken before a wait's.
 struct LockWaits {
-  std::mutex mutex;
-  QHash<QByteArray, std::shared_ptr<LockWait>> byFolder;  // under mutex
+  // Never destroyed: a wait's thread may outlive main().
+  static LockWaits& Instance() {
+    static LockWaits* instance = new LockWaits;
+    return *instance;
+  }
+
+  Mutex mutex;
+  QHash<QByteArray, std::shared_ptr<LockWait>> byFolder GUARDED_BY(mutex);
 };
-LockWaits& Waits() {
-  static LockWaits* waits = new LockWaits;
-  return *waits;
-}
 
 void AwaitLock(const std::shared_ptr<LockWait>& wait, const QByteArray& folder, int fd) {
   int r;
@@ -114,7 +118,7 @@ void AwaitLock(const std::shared_ptr<LockWait>& wait, const QByteArray& folder, 
   }
   const int error = r == 0 ? 0 : errno;
   {
-    std::lock_guard lock(wait->mutex);
+    MutexLock lock(wait->mutex);
     wait->locked = r == 0;
     wait->error = error;
     // A lock got when nobody waits for it any more is let go at once.
@@ -125,9 +129,10 @@ void AwaitLock(const std::shared_ptr<LockWait>& wait, const QByteArray& folder, 
     }
     wait->done.notify_all();
   }
-  std::lock_guard lock(Waits().mutex);
-  const auto it = Waits().byFolder.constFind(folder);
-  if (it != Waits().byFolder.constEnd() && *it == wait) Waits().byFolder.erase(it);
+  LockWaits& waits = LockWaits::Instance();
+  MutexLock lock(waits.mutex);
+  const auto it = waits.byFolder.constFind(folder);
+  if (it != waits.byFolder.constEnd() && *it == wait) waits.byFolder.erase(it);
 }
 
 }  // namespace
@@ -137,47 +142,56 @@ void AwaitLock(const std::shared_ptr<LockWait>& wait, const QByteArray& folder, 
 // locks a dup() of a descriptor of the folder, and whoever takes its lock keeps that dup.
 WriteFailure FolderLock::Wait() {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  LockWaits& waits = LockWaits::Instance();
   for (;;) {
     std::shared_ptr<LockWait> wait;
     {
-      std::lock_guard lock(Waits().mutex);
-      std::shared_ptr<LockWait>& slot = Waits().byFolder[folder_];
+      MutexLock lock(waits.mutex);
+      std::shared_ptr<LockWait>& slot = waits.byFolder[folder_];
       if (slot) {
-        std::lock_guard ended(slot->mutex);
-        if (slot->locked) slot.reset();  // it has ended: its thread is about to forget it
+        LockWait& going = *slot;
+        MutexLock ended(going.mutex);
+        if (going.locked) slot.reset();  // it has ended: its thread is about to forget it
       }
       if (!slot) {
         auto fresh = std::make_shared<LockWait>();
-        fresh->fd = ::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0);
-        if (fresh->fd < 0) {
+        // Known to nobody else until it is in the slot.
+        const int shared = ::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0);
+        if (shared < 0) {
           const int error = errno;
-          Waits().byFolder.remove(folder_);
+          waits.byFolder.remove(folder_);
           return {WriteStep::Lock, error};
         }
+        {
+          MutexLock own(fresh->mutex);
+          fresh->fd = shared;
+        }
         try {
-          std::thread(AwaitLock, fresh, folder_, fresh->fd).detach();
+          std::thread(AwaitLock, fresh, folder_, shared).detach();
         } catch (const std::system_error& e) {
-          ::close(fresh->fd);
-          Waits().byFolder.remove(folder_);
+          ::close(shared);
+          waits.byFolder.remove(folder_);
           return {WriteStep::Lock, e.code().value()};
         }
         slot = std::move(fresh);
       }
       wait = slot;
     }
-    std::unique_lock lock(wait->mutex);
-    ++wait->wanting;
-    const bool ended =
-        wait->done.wait_until(lock, deadline, [&] { return wait->locked.has_value(); });
-    --wait->wanting;
-    if (!ended) return {WriteStep::Lock, EWOULDBLOCK};
-    if (!*wait->locked) return {WriteStep::Lock, wait->error};
-    if (wait->fd >= 0) {
-      fd_.Reset(std::exchange(wait->fd, -1));  // the lock is held on that descriptor
-      return {};
+    {
+      LockWait& w = *wait;
+      MutexLock lock(w.mutex);
+      ++w.wanting;
+      while (!w.locked && w.done.wait_until(w.mutex, deadline) == std::cv_status::no_timeout) {
+      }
+      --w.wanting;
+      if (!w.locked) return {WriteStep::Lock, EWOULDBLOCK};
+      if (!*w.locked) return {WriteStep::Lock, w.error};
+      if (w.fd >= 0) {
+        fd_.Reset(std::exchange(w.fd, -1));  // the lock is held on that descriptor
+        return {};
+      }
     }
     // Another writer of this process took that lock: try again, until the second is up.
-    lock.unlock();
     if (::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0) return {};
     if (errno != EWOULDBLOCK) return {WriteStep::Lock, errno};
     if (std::chrono::steady_clock::now() >= deadline) return {WriteStep::Lock, EWOULDBLOCK};
@@ -199,7 +213,7 @@ mode_t NewFileMode() {
 // let go at once, so that no more than a few old files ever hold their space.
 class Releaser {
  public:
-  static Releaser& Get() {
+  static Releaser& Instance() {
     static Releaser* instance = new Releaser;  // never destroyed: its thread outlives main()
     return *instance;
   }
@@ -207,7 +221,7 @@ class Releaser {
   void Release(int fd) {
     if (fd < 0) return;
     {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       if (held_ < kHeldAtMost && Started()) {
         ++held_;
         fds_.push_back(fd);
@@ -219,8 +233,7 @@ class Releaser {
   }
 
  private:
-  // Under the lock.
-  bool Started() {
+  bool Started() REQUIRES(mutex_) {
     if (!started_) {
       try {
         std::thread([this] { Run(); }).detach();
@@ -236,62 +249,65 @@ class Releaser {
     std::vector<int> fds;
     for (;;) {
       {
-        std::unique_lock lock(mutex_);
-        wake_.wait(lock, [this] { return !fds_.empty(); });
+        MutexLock lock(mutex_);
+        while (fds_.empty()) wake_.wait(mutex_);
         fds.swap(fds_);
       }
       for (const int fd : fds) ::close(fd);
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       held_ -= fds.size();
       fds.clear();
     }
   }
 
   static constexpr size_t kHeldAtMost = 4;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::vector<int> fds_;  // waiting to be let go
-  size_t held_ = 0;       // those and the ones being let go
-  bool started_ = false;
+  Mutex mutex_;
+  std::condition_variable_any wake_;
+  std::vector<int> fds_ GUARDED_BY(mutex_);  // waiting to be let go
+  size_t held_ GUARDED_BY(mutex_) = 0;       // those and the ones being let go
+  bool started_ GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace
 
-WriteFailure ReplaceFile(const QByteArray& name, const QByteArray& bytes, const struct stat* old,
-                         struct stat& replaced, int* watch) {
-  if (watch) *watch = -1;
-  QByteArray tmpl = name + kTemporarySuffix + "XXXXXX";
-  Fd fd(::mkostemp(tmpl.data(), O_CLOEXEC));
-  if (fd.get() < 0) return {WriteStep::Create, errno};
-  WriteFailure failure;
+NewFile::NewFile(const QByteArray& name, const QByteArray& bytes, const struct stat* old)
+    : name_(name),
+      temporary_(name + kTemporarySuffix + "XXXXXX"),
+      fd_(::mkostemp(temporary_.data(), O_CLOEXEC)) {
+  if (fd_.get() < 0) {
+    failure_ = {WriteStep::Create, errno};
+    return;
+  }
   const auto fail = [&](WriteStep step) {
-    failure = {step, errno};
+    failure_ = {step, errno};
     return false;
   };
-  bool ok = (WriteAll(fd.get(), bytes) || fail(WriteStep::Write)) &&
-            (::fchmod(fd.get(), old ? old->st_mode & 07777 : NewFileMode()) == 0 ||
+  bool ok = (WriteAll(fd_.get(), bytes) || fail(WriteStep::Write)) &&
+            (::fchmod(fd_.get(), old ? old->st_mode & 07777 : NewFileMode()) == 0 ||
              fail(WriteStep::Owner));
   if (ok && old && (old->st_uid != ::geteuid() || old->st_gid != ::getegid()))
-    ok = ::fchown(fd.get(), old->st_uid, old->st_gid) == 0 || fail(WriteStep::Owner);
+    ok = ::fchown(fd_.get(), old->st_uid, old->st_gid) == 0 || fail(WriteStep::Owner);
   // The data reaches the disk before the rename does, so that a power cut leaves the old file
   // or the new one, never an empty one, on any file system.
-  ok = ok && (::fdatasync(fd.get()) == 0 || fail(WriteStep::Flush));
-  // Watched from before it is seen under its name, with all its bytes written: every write to
-  // it from then on is another's.
-  if (watch) *watch = ok ? WatchForWrites(tmpl) : -1;
+  ok = ok && (::fdatasync(fd_.get()) == 0 || fail(WriteStep::Flush));
+}
+
+NewFile::~NewFile() {
+  if (fd_.get() >= 0 && !placed_) ::unlink(temporary_.constData());
+}
+
+WriteFailure NewFile::PutInPlace(struct stat& replaced) {
+  if (failure_.failed() || placed_) return failure_;
   // rename() replaces the file in one step: a reader or a killed writer never sees it half
   // written.
-  const int held = ok ? ::open(name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
-  ok = ok && (::rename(tmpl.constData(), name.constData()) == 0 || fail(WriteStep::Rename));
-  Releaser::Get().Release(held);
-  if (!ok) {
-    ::unlink(tmpl.constData());
-    if (watch) StopWatching(std::exchange(*watch, -1));
-    return failure;
-  }
+  const int held = ::open(name_.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  placed_ = ::rename(temporary_.constData(), name_.constData()) == 0;
+  if (!placed_) failure_ = {WriteStep::Rename, errno};
+  Releaser::Instance().Release(held);
+  if (!placed_) return failure_;
   // Its status after the rename, which changed its status time. Without it the cache only
   // fails to prove the file current, and the next read reads it again.
-  if (::fstat(fd.get(), &replaced) != 0) replaced = {};
+  if (::fstat(fd_.get(), &replaced) != 0) replaced = {};
   return {};
 }
 

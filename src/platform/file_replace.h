@@ -32,13 +32,33 @@ class FolderLock {
 // earlier versions). Once per process and file.
 void RemoveStaleTemporaries(const QByteArray& file);
 
-// Gives the file (links already followed) the bytes; `replaced` gets the status of the new
-// file. The new file keeps the old one's permissions, owner and group: a write that cannot give
-// it them fails rather than hand the file to whoever ran Lanvik.
-// `watch`, when given, gets the new file's watch for others' writes (WatchForWrites()).
-// Nothing failed when the file was replaced; else the step that failed and its errno.
-[[nodiscard]] WriteFailure ReplaceFile(const QByteArray& name, const QByteArray& bytes,
-                                       const struct stat* old, struct stat& replaced,
-                                       int* watch = nullptr);
+// A file's replacement in two steps: the new file is written whole beside it, then put in its
+// place in one rename, so that whoever needs to can watch the new file between the two. A
+// replacement not put in place is removed.
+class NewFile {
+ public:
+  // Writes the bytes to a temporary file beside `name` (links already followed), flushed to the
+  // disk. The new file keeps the old one's (`old`) permissions, owner and group: a write that
+  // cannot give it them fails rather than hand the file to whoever ran Lanvik.
+  NewFile(const QByteArray& name, const QByteArray& bytes, const struct stat* old);
+  ~NewFile();
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+
+  // Nothing failed when it was written whole; else the step that failed and its errno.
+  [[nodiscard]] const WriteFailure& failure() const { return failure_; }
+  // The new file, under its temporary name.
+  [[nodiscard]] const QByteArray& path() const { return temporary_; }
+  // Renames it over the file; `replaced` gets its status after the rename. Nothing failed when
+  // it took the file's place.
+  [[nodiscard]] WriteFailure PutInPlace(struct stat& replaced);
+
+ private:
+  QByteArray name_;
+  QByteArray temporary_;
+  Fd fd_;
+  WriteFailure failure_;
+  bool placed_ = false;
+};
 
 }  // namespace lanvik::platform

@@ -28,7 +28,9 @@ std::shared_ptr<const IniText> IniText::Edited(QByteArray bytes,
 }
 
 bool IniText::TakeOver(IniText& after, const std::vector<Splice>& splices) const {
-  std::lock_guard lock(indexMutex_);
+  MutexLock lock(indexMutex_);
+  // The new file is known to nobody else yet: its lock is taken to say what it guards.
+  MutexLock afterLock(after.indexMutex_);
   if (sections_.empty()) return false;
   const QByteArray& out = after.bytes_;
   const char* d = out.constData();
@@ -45,7 +47,7 @@ bool IniText::TakeOver(IniText& after, const std::vector<Splice>& splices) const
   std::vector<Placed> placed;
   qsizetype shift = 0;  // where the old bytes now are
   int next = 0;         // the first old line not yet taken over
-  const auto keep = [&](int upTo) {
+  const auto keep = [&](int upTo) REQUIRES(indexMutex_, after.indexMutex_) {
     if (shift == 0) {
       lines.insert(lines.end(), lines_.begin() + next, lines_.begin() + upTo);
     } else {
@@ -56,7 +58,7 @@ bool IniText::TakeOver(IniText& after, const std::vector<Splice>& splices) const
     }
     next = upTo;
   };
-  const auto oldStart = [&](int line) {
+  const auto oldStart = [&](int line) REQUIRES(indexMutex_) {
     return line < count ? lines_[static_cast<size_t>(line)].begin : splitAt_;
   };
   for (const Splice& s : splices) {
@@ -115,7 +117,12 @@ bool IniText::TakeOver(IniText& after, const std::vector<Splice>& splices) const
     section.end = section.end < count ? moved(section.end) : static_cast<int>(lines.size());
     if (section.end < 0) return false;
   }
-  after.sectionIndex_ = sectionIndex_;
+  // A copy of its own, not one shared with this file's: a QHash shares its storage with its
+  // copies until one of them is changed, and the two files change theirs under two different
+  // mutexes, so the shared storage would be read by one while the other's thread changes it.
+  after.sectionIndex_.reserve(sectionIndex_.size());
+  for (auto it = sectionIndex_.cbegin(); it != sectionIndex_.cend(); ++it)
+    after.sectionIndex_.insert(it.key(), it.value());
   // Headers not yet found lie after every edited line, and keep their place among the lines.
   if (scanned_ < lines_.size()) {
     const int at = moved(static_cast<int>(scanned_));
@@ -128,6 +135,7 @@ bool IniText::TakeOver(IniText& after, const std::vector<Splice>& splices) const
   after.splitAt_ = splitAt_ + shift;
   after.hasCr_ = hasCr_;
   after.exists_ = true;
+  after.origin_ = Origin::TakenOver;
   after.encoding_ = encoding_;
   after.text_ = out;
   after.lineEnd_ = FirstLineEnd(out);

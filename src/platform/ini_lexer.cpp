@@ -1,9 +1,5 @@
 #include "platform/ini_lexer.h"
 
-#include "platform/ini_text.h"
-
-#include <QString>
-
 namespace lanvik::platform::ini {
 
 QByteArrayView Trimmed(QByteArrayView v) {
@@ -18,23 +14,6 @@ QStringView Trimmed(QStringView v) {
   while (b < e && IsBlank(v[b])) ++b;
   while (e > b && IsBlank(v[e - 1])) --e;
   return v.sliced(b, e - b);
-}
-
-namespace {
-
-// The Windows program compares full-width Latin letters with their case, as it folds only the
-// one-byte letters of its code page; every other letter folds.
-QChar FoldChar(QChar c) {
-  if (c.unicode() >= 0xFF00 && c.unicode() <= 0xFFEF) return c;
-  return c.toCaseFolded();
-}
-
-}  // namespace
-
-QByteArray FoldUtf8(QByteArrayView name) {
-  const QByteArrayView t = Trimmed(name);
-  if (IsAscii(t)) return t.toByteArray().toLower();
-  return FoldName(QString::fromUtf8(t));
 }
 
 QByteArray FirstLineEnd(const QByteArray& bytes) {
@@ -76,52 +55,4 @@ LineKind Classify(const char* d, qsizetype begin, qsizetype textEnd) {
   return {LineKind::Key, content.first(eq), vb, ve};
 }
 
-bool NameMatches(QByteArrayView name, const QByteArray& folded) {
-  const QByteArrayView t = Trimmed(name);
-  if (!IsAscii(t)) return FoldUtf8(t) == folded;
-  if (t.size() != folded.size()) return false;
-  for (qsizetype i = 0; i < t.size(); ++i) {
-    if (LowerAscii(t[i]) != folded[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace lanvik::platform::ini
-
-namespace lanvik::platform {
-
-QByteArray FoldName(QStringView name) {
-  using namespace ini;
-  const QStringView t = Trimmed(name);
-  // Names are nearly always ASCII: they fold byte by byte, without a QString between.
-  QByteArray ascii(t.size(), Qt::Uninitialized);
-  qsizetype i = 0;
-  for (; i < t.size() && t[i].unicode() < 0x80; ++i) {
-    ascii[i] = LowerAscii(static_cast<char>(t[i].unicode()));
-  }
-  if (i == t.size()) return ascii;
-  // Folded in place: one character folds to one.
-  QString folded = t.toString();
-  for (QChar& c : folded) c = FoldChar(c);
-  return folded.toUtf8();
-}
-
-bool SameName(QStringView a, QStringView b) {
-  const QStringView x = ini::Trimmed(a), y = ini::Trimmed(b);
-  // A name folds character by character: names of other lengths differ without folding.
-  return x.size() == y.size() && FoldName(x) == FoldName(y);
-}
-
-IniText::IniText() {}
-
-IniText::IniText(QByteArray bytes) : bytes_(std::move(bytes)), exists_(true) {
-  if (bytes_.startsWith(kUtf8Bom)) {
-    encoding_ = FileEncoding::Utf8WithBom;
-  } else if (!ValidInLocale(bytes_)) {
-    encoding_ = DetectEncoding(bytes_);
-    lenient_ = encoding_ == FileEncoding::Locale;
-  }
-  Split();
-}
-
-}  // namespace lanvik::platform

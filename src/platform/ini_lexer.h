@@ -32,9 +32,6 @@ QByteArray FirstLineEnd(const QByteArray& bytes);
 QByteArrayView Trimmed(QByteArrayView v);
 QStringView Trimmed(QStringView v);
 
-// A name as the file holds it (UTF-8), in the form in which names are compared.
-QByteArray FoldUtf8(QByteArrayView name);
-
 struct RawLine {
   qsizetype begin, end, next;
 };
@@ -81,8 +78,5 @@ struct LineKind {
 // What one line is. A NUL ends its text; a line that starts with "[" and holds a "]" is a
 // header (up to the last "]"); a line with "=" is a key; anything else is text without a key.
 LineKind Classify(const char* d, qsizetype begin, qsizetype textEnd);
-
-// Compares a name as the file holds it with a folded one; ASCII names need no allocation.
-bool NameMatches(QByteArrayView name, const QByteArray& folded);
 
 }  // namespace lanvik::platform::ini

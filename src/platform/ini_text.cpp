@@ -10,7 +10,73 @@ namespace lanvik::platform {
 
 using namespace ini;
 
+IniText::IniText() {}
+
+IniText::IniText(QByteArray bytes) : bytes_(std::move(bytes)), exists_(true) {
+  if (bytes_.startsWith(kUtf8Bom)) {
+    encoding_ = FileEncoding::Utf8WithBom;
+  } else if (!ValidInLocale(bytes_)) {
+    encoding_ = DetectEncoding(bytes_);
+    lenient_ = encoding_ == FileEncoding::Locale;
+  }
+  Split();
+}
+
+namespace {
+
+// The Windows program compares full-width Latin letters with their case, as it folds only the
+// one-byte letters of its code page; every other letter folds.
+QChar FoldChar(QChar c) {
+  if (c.unicode() >= 0xFF00 && c.unicode() <= 0xFFEF) return c;
+  return c.toCaseFolded();
+}
+
+}  // namespace
+
+QByteArray FoldName(QStringView name) {
+  const QStringView t = Trimmed(name);
+  // Names are nearly always ASCII: they fold byte by byte, without a QString between.
+  QByteArray ascii(t.size(), Qt::Uninitialized);
+  qsizetype i = 0;
+  for (; i < t.size() && t[i].unicode() < 0x80; ++i) {
+    ascii[i] = LowerAscii(static_cast<char>(t[i].unicode()));
+  }
+  if (i == t.size()) return ascii;
+  // Folded in place: one character folds to one.
+  QString folded = t.toString();
+  for (QChar& c : folded) c = FoldChar(c);
+  return folded.toUtf8();
+}
+
+bool SameName(QStringView a, QStringView b) {
+  const QStringView x = ini::Trimmed(a), y = ini::Trimmed(b);
+  // A name folds character by character: names of other lengths differ without folding.
+  return x.size() == y.size() && FoldName(x) == FoldName(y);
+}
+
+namespace ini {
+
+QByteArray FoldUtf8(QByteArrayView name) {
+  const QByteArrayView t = Trimmed(name);
+  if (IsAscii(t)) return t.toByteArray().toLower();
+  return FoldName(QString::fromUtf8(t));
+}
+
+bool NameMatches(QByteArrayView name, const QByteArray& folded) {
+  const QByteArrayView t = Trimmed(name);
+  if (!IsAscii(t)) return FoldUtf8(t) == folded;
+  if (t.size() != folded.size()) return false;
+  for (qsizetype i = 0; i < t.size(); ++i) {
+    if (LowerAscii(t[i]) != folded[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace ini
+
 void IniText::Split() {
+  // Only a constructor splits, before anyone else knows the file; the lock costs little.
+  MutexLock lock(indexMutex_);
   const qsizetype start = encoding_ == FileEncoding::Utf8WithBom ? kUtf8Bom.size() : 0;
   lineEnd_ = FirstLineEnd(bytes_);  // the file's own line ends
   // Lines are matched on UTF-8 text: for UTF-8 files that is the file itself, whose lines are
@@ -74,17 +140,20 @@ void IniText::FindHeaders(const QByteArray* wanted) const {
   sections_.back().end = static_cast<int>(lines_.size());  // the last section ends the file
 }
 
+void IniText::StartSections() const {
+  if (!sections_.empty()) return;
+  // The lines before the first header form the section without a name, which therefore always
+  // comes first of all sections named "".
+  sections_.push_back({-1, static_cast<int>(lines_.size())});
+  sectionIndex_.insert(QByteArray(), 0);
+}
+
 int IniText::FindSection(QStringView section) const {
-  std::lock_guard lock(indexMutex_);
+  MutexLock lock(indexMutex_);
   // Reads come in runs of one section (a list of 21 options, the five flags): the name last
   // asked for is known without folding it again.
   if (section == lastSection_) return lastSectionIndex_;
-  if (sections_.empty()) {
-    // The lines before the first header form the section without a name, which therefore
-    // always comes first of all sections named "".
-    sections_.push_back({-1, static_cast<int>(lines_.size())});
-    sectionIndex_.insert(QByteArray(), 0);
-  }
+  StartSections();
   const QByteArray folded = FoldName(section);
   int index = sectionIndex_.value(folded, -1);
   if (index < 0) {
@@ -98,13 +167,29 @@ int IniText::FindSection(QStringView section) const {
   return index;
 }
 
+IniText::Layout IniText::LayoutFound(bool whole) const {
+  MutexLock lock(indexMutex_);
+  if (whole) {
+    StartSections();
+    const QByteArray none("\n");  // no header's name: the headers are looked for to the end
+    FindHeaders(&none);
+  }
+  Layout layout;
+  for (const Line& l : lines_)
+    layout.lines.push_back({l.begin, l.end, l.next, l.textBegin, l.textEnd});
+  for (const Section& s : sections_) layout.sections.emplace_back(s.header, s.end);
+  for (auto it = sectionIndex_.cbegin(); it != sectionIndex_.cend(); ++it)
+    layout.index.emplace(it.key(), it.value());
+  return layout;
+}
+
 IniText::Section IniText::SectionAt(int index) const {
-  std::lock_guard lock(indexMutex_);
+  MutexLock lock(indexMutex_);
   return sections_[static_cast<size_t>(index)];
 }
 
 std::optional<IniText::Key> IniText::FindKey(int section, const QByteArray& folded) const {
-  std::lock_guard lock(indexMutex_);
+  MutexLock lock(indexMutex_);
   SectionKeys& keys = keys_[section];
   const Section& s = sections_[static_cast<size_t>(section)];
   const char* d = text_.constData();

@@ -1,14 +1,17 @@
 #pragma once
 
 #include "platform/codec.h"
+#include "platform/thread_safety.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 #include <QStringView>
 
+#include <array>
+#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -81,6 +84,22 @@ class IniText {
   [[nodiscard]] const QByteArray& bytes() const { return bytes_; }
   [[nodiscard]] FileEncoding encoding() const { return encoding_; }
 
+  // How the text came to be: read from its bytes, or handed on by a write with its lines and
+  // sections taken over from the file before the edit.
+  enum class Origin { Read, TakenOver };
+  [[nodiscard]] Origin origin() const { return origin_; }
+
+  // The lines and sections found so far, as byte positions, and the index of section names:
+  // what a file handed on must share with the same bytes read afresh.
+  struct Layout {
+    std::vector<std::array<qsizetype, 5>> lines;  // begin, end, next, textBegin, textEnd
+    std::vector<std::pair<int, int>> sections;    // header, end
+    std::map<QByteArray, int> index;              // folded name -> its first section
+    bool operator==(const Layout&) const = default;
+  };
+  // `whole`: every line split and every header found first, as no read needs.
+  [[nodiscard]] Layout LayoutFound(bool whole) const EXCLUDES(indexMutex_);
+
  private:
   struct Line {
     qsizetype begin = 0;      // first byte of the line in bytes_
@@ -109,24 +128,29 @@ class IniText {
 
   // Finds the lines, from the first byte after any byte-order mark: a UTF-8 file's as reads
   // need them (SplitNext), any other file's at once.
-  void Split();
+  void Split() EXCLUDES(indexMutex_);
   // Under indexMutex_: splits the line after the last one found; false at the end of the file.
-  bool SplitNext() const;
+  bool SplitNext() const REQUIRES(indexMutex_);
   // The file after an edit of this one. Its lines and sections are taken over from this file
   // wherever the edit left them, so that a write does not split and index the whole file
   // again; a file where that cannot be shown exact is read afresh.
   [[nodiscard]] std::shared_ptr<const IniText> Edited(QByteArray bytes,
                                                       const std::vector<Splice>& splices) const;
-  [[nodiscard]] bool TakeOver(IniText& after, const std::vector<Splice>& splices) const;
+  // Locks this file's index, then the new file's (which nobody else knows yet).
+  [[nodiscard]] bool TakeOver(IniText& after, const std::vector<Splice>& splices) const
+      EXCLUDES(indexMutex_);
+  // Under indexMutex_: the section before the first header, once any section is looked for.
+  void StartSections() const REQUIRES(indexMutex_);
   // Whether the file after a write of this one reads every line it kept as this one reads it.
   [[nodiscard]] bool KeepsItsReading(const IniText& after) const;
   // The first section of the name, or -1.
-  [[nodiscard]] int FindSection(QStringView section) const;
-  void FindHeaders(const QByteArray* wanted) const;
+  [[nodiscard]] int FindSection(QStringView section) const EXCLUDES(indexMutex_);
+  void FindHeaders(const QByteArray* wanted) const REQUIRES(indexMutex_);
   // A section FindSection() gave, whose end is known.
-  [[nodiscard]] Section SectionAt(int index) const;
+  [[nodiscard]] Section SectionAt(int index) const EXCLUDES(indexMutex_);
   // The first key of the folded name in the section.
-  [[nodiscard]] std::optional<Key> FindKey(int section, const QByteArray& folded) const;
+  [[nodiscard]] std::optional<Key> FindKey(int section, const QByteArray& folded) const
+      EXCLUDES(indexMutex_);
   // The writes to sections the file has (by index, in file order), each section edited as its
   // lines and put back in its place; null when they change nothing. `failed` is set when a
   // text cannot be held by the file's encoding.
@@ -136,6 +160,7 @@ class IniText {
 
   QByteArray bytes_;
   bool exists_ = false;
+  Origin origin_ = Origin::Read;
   FileEncoding encoding_ = FileEncoding::Locale;
   bool lenient_ = false;  // valid in no encoding, read as the locale's
   QByteArray lineEnd_ = "\n";
@@ -145,21 +170,23 @@ class IniText {
   // only that far, up to byte splitAt_; any other file is split whole when it is read. Each
   // section's keys are indexed once it is read more than a few times, since a read of one key
   // needs no other section's. All of it is taken and read under indexMutex_.
-  mutable std::mutex indexMutex_;
-  mutable std::vector<Line> lines_;
-  mutable qsizetype splitAt_ = 0;
+  mutable Mutex indexMutex_;
+  mutable std::vector<Line> lines_ GUARDED_BY(indexMutex_);
+  mutable qsizetype splitAt_ GUARDED_BY(indexMutex_) = 0;
   bool hasCr_ = false;  // whether the bytes after splitAt_ may hold a CR
-  mutable size_t scanned_ = 0;
-  mutable std::vector<Section> sections_;
-  mutable QHash<QByteArray, int> sectionIndex_;  // folded name -> the first section of that name
-  mutable std::optional<QString> lastSection_;   // the name last looked up, as it was given
-  mutable int lastSectionIndex_ = -1;
+  mutable size_t scanned_ GUARDED_BY(indexMutex_) = 0;
+  mutable std::vector<Section> sections_ GUARDED_BY(indexMutex_);
+  // folded name -> the first section of that name
+  mutable QHash<QByteArray, int> sectionIndex_ GUARDED_BY(indexMutex_);
+  // the name last looked up, as it was given
+  mutable std::optional<QString> lastSection_ GUARDED_BY(indexMutex_);
+  mutable int lastSectionIndex_ GUARDED_BY(indexMutex_) = -1;
   struct SectionKeys {
     int reads = 0;  // reads that looked through the section
     std::optional<KeyMap> index;
   };
   static constexpr int kReadsBeforeIndex = 2;
-  mutable std::unordered_map<int, SectionKeys> keys_;
+  mutable std::unordered_map<int, SectionKeys> keys_ GUARDED_BY(indexMutex_);
 };
 
 // The form in which names are compared: blanks and tabs around them dropped, letter case
@@ -167,5 +194,12 @@ class IniText {
 [[nodiscard]] QByteArray FoldName(QStringView name);
 // Whether two names are the same name, compared in that form.
 [[nodiscard]] bool SameName(QStringView a, QStringView b);
+
+namespace ini {
+// A name as the file holds it (UTF-8), in the form in which names are compared.
+[[nodiscard]] QByteArray FoldUtf8(QByteArrayView name);
+// Compares a name as the file holds it with a folded one; ASCII names need no allocation.
+[[nodiscard]] bool NameMatches(QByteArrayView name, const QByteArray& folded);
+}  // namespace ini
 
 }  // namespace lanvik::platform

@@ -33,7 +33,7 @@ IniEdit IniText::Write(QStringView section, QStringView key, QStringView value) 
     std::optional<Line> lastLine;
     {
       // The file was read to its end to find that it has no such section.
-      std::lock_guard lock(indexMutex_);
+      MutexLock lock(indexMutex_);
       if (!lines_.empty()) lastLine = lines_.back();
     }
     if (lastLine) {
@@ -77,7 +77,7 @@ IniEdit IniText::Remove(QStringView section, QStringView key) const {
   if (!found) return {ProfileWrite::Unchanged, {}};
   Line line;
   {
-    std::lock_guard lock(indexMutex_);
+    MutexLock lock(indexMutex_);
     line = lines_[static_cast<size_t>(found->line)];
   }
   QByteArray out = bytes_;
@@ -277,7 +277,7 @@ std::shared_ptr<const IniText> IniText::WriteSections(const SectionWrites& touch
     lines.reserve(static_cast<size_t>(s.end - s.header + 1));
     qsizetype begin = 0, end = 0;  // the section's bytes, up to the next header
     {
-      std::lock_guard lock(indexMutex_);
+      MutexLock lock(indexMutex_);
       for (int i = s.header; i < s.end; ++i) {
         const Line& l = lines_[static_cast<size_t>(i)];
         lines.push_back({part(bytes_, l.begin, l.end), part(text_, l.textBegin, l.textEnd),

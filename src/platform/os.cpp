@@ -62,6 +62,12 @@ int PidfdOpen(pid_t pid) {
 // is reaped later, once it has ended, at the next launch or when its handle is closed.
 class Children {
  public:
+  // Never destroyed: reaper threads may still use it while the process ends.
+  static Children& Instance() {
+    static Children* instance = new Children;
+    return *instance;
+  }
+
   void Adopt(pid_t pid) {
     const int pidfd = PidfdOpen(pid);
     std::lock_guard lock(mutex_);
@@ -217,12 +223,6 @@ class Children {
   bool reaper_ = false;
 };
 
-// Never destroyed: reaper threads may still use it while the process ends.
-Children& children() {
-  static Children* instance = new Children;
-  return *instance;
-}
-
 // What g_shell_parse_argv is given for a command line, and whether the line can be split.
 // GLib reads a line as the shell does; two readings of the shell are kept from it by escaping:
 // a backslash between double quotes stands for itself (earlier versions read double-quoted text
@@ -367,13 +367,13 @@ bool SystemOs::SetStdHandle(StdHandle which, Handle handle) {
 bool SystemOs::CloseHandle(Handle handle) {
   if (PidOf(handle)) {
     std::erase_if(processes_, [handle](const auto& p) { return p.first == handle; });
-    children().ReapLater();
+    Children::Instance().ReapLater();
     return true;
   }
   if (handle < 0) return false;
   if (std::any_of(processes_.begin(), processes_.end(),
                   [handle](const auto& p) { return p.first == handle; }))
-    children().ReapLater();
+    Children::Instance().ReapLater();
   std::erase_if(created_, [handle](const auto& c) { return c.first == handle; });
   std::erase_if(processes_, [handle](const auto& p) { return p.first == handle; });
   if (handle == stdOutput_) stdOutput_ = 1;
@@ -432,17 +432,17 @@ Launched SystemOs::Launch(const LaunchRequest& request) {
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) return failed(error);
-  children().Adopt(pid);
+  Children::Instance().Adopt(pid);
   return {pid, {}};
 }
 
 Handle SystemOs::OpenProcess(pid_t processId) {
-  Handle handle = children().Open(processId);
+  Handle handle = Children::Instance().Open(processId);
   if (handle == kInvalidHandle) {
     // No descriptor to be had (the limit of open files reached): the handle is the process id
     // alone. The program is ours and not reaped unseen, so the id cannot name another process
     // while the handle is open.
-    if (!children().Knows(processId)) return kInvalidHandle;
+    if (!Children::Instance().Knows(processId)) return kInvalidHandle;
     handle = nextPseudoHandle_--;
   }
   processes_.push_back({handle, processId});
@@ -477,7 +477,7 @@ std::optional<ProcessEnd> SystemOs::HowItEnded(Handle process) {
   siginfo_t info{};
   if (::waitid(idType, id, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0)
     return EndOf(info);
-  return children().Ended(it->second);
+  return Children::Instance().Ended(it->second);
 }
 
 WaitResult SystemOs::WaitForSingleObject(Handle process, std::chrono::milliseconds limit) {

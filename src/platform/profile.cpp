@@ -5,6 +5,7 @@
 #include "platform/file_replace.h"
 #include "platform/ini_text.h"
 #include "platform/paths.h"
+#include "platform/write_watcher.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -44,14 +45,27 @@ QStringView FirstChars(QStringView v, int limit, int& count) {
   return v.first(i);
 }
 
+bool Refused(const KeyWrite& w) {
+  return IniText::Refuses(w.section, w.key, w.value);
+}
+
+// Whether every write is refused: then nothing is tried.
+bool AllRefused(const std::vector<KeyWrite>& writes) {
+  return std::all_of(writes.begin(), writes.end(), Refused);
+}
+
+// Whether the text holds every write that is not refused: then nothing is to be done.
+bool AllHeld(const std::vector<KeyWrite>& writes, const IniText& text) {
+  return std::all_of(writes.begin(), writes.end(),
+                     [&](const KeyWrite& w) { return Refused(w) || text.Holds(w); });
+}
+
 // Whether the file as it is now (from the cache when it is provably unchanged) already holds
 // every write: then nothing is to be done, and no lock is taken and no file made. A file
 // changed since is seen by the check, so a write is never skipped for a value it no longer has.
 bool AlreadyHeld(const std::vector<KeyWrite>& writes, const QString& path) {
   const Loaded now = Load(path);
-  return now.text && std::all_of(writes.begin(), writes.end(), [&](const KeyWrite& w) {
-           return IniText::Refuses(w.section, w.key, w.value) || now.text->Holds(w);
-         });
+  return now.text && AllHeld(writes, *now.text);
 }
 
 }  // namespace
@@ -122,13 +136,16 @@ WriteOutcome Modify(const QString& path, Edit edit) {
                                   : WriteFailure{};
   if (!change.after) return {change.outcome, edited};
   RemoveStaleTemporaries(*file);
+  NewFile replacement(*file, change.after->bytes(), current.exists ? &current.status : nullptr);
+  if (replacement.failure().failed()) return {ProfileWrite::Failed, replacement.failure()};
+  // Watched from before it is seen under its name, with all its bytes written: every write to
+  // it from then on is another's.
+  const int watch = WatchForWrites(replacement.path());
   struct stat replaced {};
-  int watch = -1;
-  if (const WriteFailure replacing =
-          ReplaceFile(*file, change.after->bytes(), current.exists ? &current.status : nullptr,
-                      replaced, &watch);
-      replacing.failed())
-    return {ProfileWrite::Failed, replacing};
+  if (const WriteFailure placing = replacement.PutInPlace(replaced); placing.failed()) {
+    StopWatching(watch);
+    return {ProfileWrite::Failed, placing};
+  }
   RememberWritten(path, replaced, std::move(change.after), watch);
   // Several writes of which one could not be held store the others, and fail all the same.
   return {change.outcome, edited};
@@ -164,9 +181,7 @@ std::optional<QString> StoredValues::Read(QStringView section, QStringView key) 
 
 WriteOutcome WriteProfileStrings(const std::vector<KeyWrite>& writes, const QString& path) {
   // Refused text never reaches the file, nor even the lock.
-  if (std::all_of(writes.begin(), writes.end(),
-                  [](const KeyWrite& w) { return IniText::Refuses(w.section, w.key, w.value); }))
-    return {ProfileWrite::Refused, {}};
+  if (AllRefused(writes)) return {ProfileWrite::Refused, {}};
   return FailedWithoutMemory([&]() -> WriteOutcome {
     if (AlreadyHeld(writes, path)) return {ProfileWrite::Unchanged, {}};
     return WriteProfileStringsFrom([&](const StoredValues&) { return writes; }, path);
@@ -184,28 +199,20 @@ WriteOutcome WriteProfileStringsFrom(const WritesFrom& make, const QString& path
 namespace {
 
 WriteOutcome WriteFrom(const WritesFrom& make, const QString& path) {
-  const auto refused = [](const std::vector<KeyWrite>& writes) {
-    return std::all_of(writes.begin(), writes.end(), [](const KeyWrite& w) {
-      return IniText::Refuses(w.section, w.key, w.value);
-    });
-  };
   // The writes made from the file as it is now: when it already holds them all, there is
   // nothing to do, and no lock is taken (as for writes of values already stored).
   const std::shared_ptr<const IniText> seen = Load(path).text;
   std::vector<KeyWrite> made;
   if (seen) {
     made = make(StoredValues(*seen));
-    if (refused(made)) return {ProfileWrite::Refused, {}};
-    if (std::all_of(made.begin(), made.end(), [&](const KeyWrite& w) {
-          return IniText::Refuses(w.section, w.key, w.value) || seen->Holds(w);
-        }))
-      return {ProfileWrite::Unchanged, {}};
+    if (AllRefused(made)) return {ProfileWrite::Refused, {}};
+    if (AllHeld(made, *seen)) return {ProfileWrite::Unchanged, {}};
   }
   return Modify(path, [&](const IniText& text) {
     // The same file under the lock gives the same writes.
     const std::vector<KeyWrite> writes =
         &text == seen.get() ? std::move(made) : make(StoredValues(text));
-    return refused(writes) ? IniEdit{ProfileWrite::Refused, {}} : text.WriteAll(writes);
+    return AllRefused(writes) ? IniEdit{ProfileWrite::Refused, {}} : text.WriteAll(writes);
   });
 }
 

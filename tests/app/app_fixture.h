@@ -3,6 +3,7 @@
 // The real main window, offscreen, with its program folder and settings file in a temporary
 // folder, and recorders for what would show something or wait on the user.
 #include "app/main_window.h"
+#include "support/environment.h"
 #include "support/files.h"
 #include "support/recorded_dialogs.h"
 #include "support/recording_ui.h"
@@ -51,13 +52,7 @@ class ScriptedModal : public platform::ModalRunner {
 
 class AppTest : public ::testing::Test {
  protected:
-  AppTest() {
-    host.dir = dir.path();
-    // The user's own folders, where a Lanvik that cannot write its program folder keeps its
-    // files, are inside the test's folder too.
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("cache"))));
-  }
+  AppTest() { host.dir = dir.path(); }
 
   // A dialog script or a file dialog answer that no dialog took leaves its checks unrun: the
   // test fails rather than pass by accident.
@@ -69,7 +64,7 @@ class AppTest : public ::testing::Test {
 
   MainWindow& Start() {
     window = std::make_unique<MainWindow>(
-        globals, Services{host, os, ui, fileDialogs, modal, platform::kRunTimeLimit, settingsFile});
+        Services{host, os, ui, fileDialogs, modal, platform::kRunTimeLimit, settingsFile});
     window->Load();
     return *window;
   }
@@ -89,12 +84,17 @@ class AppTest : public ::testing::Test {
   }
 
   QTemporaryDir dir;
+  // The user's own folders, where a Lanvik that cannot write its program folder keeps its
+  // files, are inside the test's folder too, while the test runs.
+  lanvik::test::ScopedEnvironment configHome{
+      "XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config")))};
+  lanvik::test::ScopedEnvironment cacheHome{
+      "XDG_CACHE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("cache")))};
   FakeHost host;
   platform::SystemOs os;
   lanvik::test::RecordingUi ui;
   lanvik::test::RecordedDialogs fileDialogs;
   ScriptedModal modal;
-  settings::Globals globals;
   std::unique_ptr<MainWindow> window;
   QString settingsFile;  // as named on the command line
 };

@@ -78,8 +78,7 @@ TEST_F(Dialogs, TheEntryTextCompletesProgramNamesAndPaths) {
   for (const char* name : {"lanvik-tool", "lanvik-tail"})
     lanvik::test::WriteScript(bin, S(name), "true\n");
   lanvik::test::WriteBytes(bin + QStringLiteral("/lanvik-text"), "not a program\n");
-  const QByteArray path = qgetenv("PATH");
-  qputenv("PATH", QFile::encodeName(bin));
+  const lanvik::test::ScopedEnvironment path("PATH", QFile::encodeName(bin));
   MainWindow& w = Start();
   Then<AddExecDialog>([&](AddExecDialog& d) {
     QCompleter* completer = d.txtExec->completer();
@@ -102,7 +101,6 @@ TEST_F(Dialogs, TheEntryTextCompletesProgramNamesAndPaths) {
     d.cmdNo->click();
   });
   w.cmdExec->click();
-  qputenv("PATH", path);
 }
 
 // A long PATH (10 000 entries, the same folder again and again, by name and through a link, and

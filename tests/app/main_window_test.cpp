@@ -31,7 +31,7 @@ TEST_F(MainWindowTest, FirstStartWritesTheSettingsFile) {
   const QByteArray d = dir.path().toUtf8();
   EXPECT_EQ(Ini(), "[COMMON]\nTOP=0\nLEFT=0\nWIDTH=4140\nOUTFILE=\"" + d +
                        "/LVKTMP.TXT\"\nERRFILE=\"" + d + "/LVKERR.TXT\"\nEDITOR=\"NOTEPAD.EXE\"\n");
-  EXPECT_EQ(globals.IniPath, Path("LANVIK.INI"));
+  EXPECT_EQ(w.IniPath(), Path("LANVIK.INI"));
   EXPECT_EQ(Frame(), QRect(0, 0, 3990, kOuterHeight))
       << "top-left, designed width; the inside 2370 high";
   EXPECT_EQ(w.cboExec->ListCount(), 0);
@@ -88,9 +88,12 @@ TEST_F(MainWindowTest, ControlsHaveTheirCaptionsFontsAndToolTips) {
       {w.cboExec, QString(), QString(), 11.25},
       {w.chkDos, QStringLiteral("COM"),
        QStringLiteral("COMMAND.COM経由で実行するときにはチェックをする"), 9.75},
-      {w.chkStdOut, QStringLiteral("STD"), w.chkStdOut->toolTip(), 9.75},
-      {w.chkStdErr, QStringLiteral("ERR"), w.chkStdErr->toolTip(), 9.75},
-      {w.chkView, QStringLiteral("View"), w.chkView->toolTip(), 9.75},
+      // A first start's result files and editor.
+      {w.chkStdOut, QStringLiteral("STD"),
+       QStringLiteral("出力結果を") + Path("LVKTMP.TXT") + QStringLiteral("に出力"), 9.75},
+      {w.chkStdErr, QStringLiteral("ERR"),
+       QStringLiteral("出力結果を") + Path("LVKERR.TXT") + QStringLiteral("に出力"), 9.75},
+      {w.chkView, QStringLiteral("View"), QStringLiteral("出力結果をNOTEPAD.EXEで表示"), 9.75},
       {w.chkLFN, QStringLiteral("LFN"), QStringLiteral("ロングファイルネームを使う"), 0},
       {w.Label2, QStringLiteral("オプション"), QStringLiteral("コマンドのオプションを指定"), 9.75},
       {w.cmdOption, QStringLiteral("参照（&O）"),

@@ -16,10 +16,9 @@ using dialogs::AddExecDialog;
 
 class SharedSettings : public test::AppTest {
  protected:
-  // A second Lanvik on the same settings file, with its own globals, as another process has.
+  // A second Lanvik on the same settings file, as another process has.
   MainWindow& StartSecond() {
-    second =
-        std::make_unique<MainWindow>(secondGlobals, Services{host, os, ui, fileDialogs, modal});
+    second = std::make_unique<MainWindow>(Services{host, os, ui, fileDialogs, modal});
     second->Load();
     return *second;
   }
@@ -50,7 +49,6 @@ class SharedSettings : public test::AppTest {
     return entries;
   }
 
-  settings::Globals secondGlobals;
   std::unique_ptr<MainWindow> second;
 };
 

@@ -8,14 +8,21 @@ needs Xvfb xdotool weston
 binary=$1
 work=$(mktemp -d)
 pids=()
+# The program that runs long writes its pid beside itself, to be ended by that pid alone.
+runs_long="$work/runs-long.sh"
 cleanup() {
-  for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
+  local p
+  for p in "${pids[@]}" "$(cat "$runs_long.pid" 2>/dev/null)"; do
+    [ -n "$p" ] && kill -9 "$p" 2>/dev/null || true
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 cp "$binary" "$work/lanvik"
 printf '[COMMON]\n00="/bin/true"\n' > "$work/LANVIK.INI"
+printf '#!/bin/sh\necho $$ >"$0.pid"\nexec sleep 30\n' > "$runs_long"
+chmod +x "$runs_long"
 
 # The program must be gone within a second of its server's end (under the sanitizers, which
 # look through the whole heap for leaks as the process ends, within five).
@@ -47,12 +54,12 @@ ends_soon "$app" "the X server"
 
 # X11 again, while a run waits for a program that takes long: the wait keeps handling the
 # window's events, so it sees the server go too.
-printf '[COMMON]\n00="/bin/sleep"\n[/bin/sleep]\nDOS="0"\n00="30"\n' > "$work/LANVIK.INI"
+printf '[COMMON]\n00="%s"\n[%s]\nDOS="0"\n' "$runs_long" "$runs_long" > "$work/LANVIK.INI"
 run_under_x11
-within "the run did not start" pgrep -f '^/bin/sleep 30$'
+within "the run did not start" test -s "$runs_long.pid"
 kill -9 "$XVFB_PID"
 ends_soon "$app" "the X server, during a run,"
-pkill -f '^/bin/sleep 30$' || true
+kill "$(cat "$runs_long.pid")" 2>/dev/null || true
 unset DISPLAY
 
 # Wayland: the first start writes the settings file, then the compositor is killed.

@@ -69,9 +69,13 @@ DBUS_SESSION_BUS_ADDRESS=$address start
 xdotool key Return
 within "the program did not start" test -s "$work/runs-on.sh.pid"
 sleeper=$(cat "$work/runs-on.sh.pid")
-sleep 0.5
-xdotool key Escape
-within "Escape did not end the wait" grep -qF 'summary=runs-on.sh: ' "$work/service.log"
+# The window may not be waiting yet when the program has started: Escape is pressed until the
+# wait ends (the window itself does nothing with it).
+escape_ended_the_wait() {
+  xdotool key Escape
+  grep -qF 'summary=runs-on.sh: ' "$work/service.log"
+}
+within "Escape did not end the wait" escape_ended_the_wait
 grep -qF '秒たっても終わっていません' "$work/service.log" || fail "the notice does not say it runs on"
 grep -qF "urgency=1(y) " "$work/service.log" || fail "a run that goes on is no failure"
 kill -0 "$sleeper" || fail "the program was stopped"

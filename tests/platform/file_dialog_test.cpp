@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSortFilterProxyModel>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -23,6 +24,16 @@
 
 namespace lanvik::platform {
 namespace {
+
+// Qt's file dialog keeps its state (folders, history) among the user's settings when it goes:
+// these tests keep it in Qt's folders for tests instead, never in the user's own.
+class QtTestFolders : public ::testing::Environment {
+ public:
+  void SetUp() override { QStandardPaths::setTestModeEnabled(true); }
+  void TearDown() override { QStandardPaths::setTestModeEnabled(false); }
+};
+[[maybe_unused]] ::testing::Environment* const kQtTestFolders =
+    ::testing::AddGlobalTestEnvironment(new QtTestFolders);
 
 QString S(const char* s) {
   return QString::fromUtf8(s);

@@ -62,7 +62,11 @@ TEST(FileEncoding, IsUtf8OnlyWhenEveryByteIs) {
       {"ShiftJis", "[S]\nK=" NIHONGO "\n", false},
       {"AtAWordsFirstByte", "[SECTIO]" SETTEI "\n", false},
       {"LoneContinuation", "abcdefgh\x80", false},
-      {"CutByAnAsciiByte", "K=\xE6\x97A\xA5\n", false},
+      // Two literals: in one, "\x97A" would be a single escape.
+      {"CutByAnAsciiByte",
+       "K=\xE6\x97"
+       "A\xA5\n",
+       false},
       {"CutAtTheEnd", "[SECTION]\nKEY=\xE6\x97", false},
       {"OverlongTwoBytes", "K=\xC0\xAF", false},
       {"OverlongThreeBytes", "K=\xE0\x80\xAF", false},

@@ -6,6 +6,12 @@
 #include <cstdio>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+namespace lanvik::test {
+// How the files a target's writes handed on came to be, when the target counts them (it then
+// defines these); -1 when it does not.
+[[gnu::weak]] long fuzzTakenOver = -1;
+[[gnu::weak]] long fuzzReadAfresh = -1;
+}  // namespace lanvik::test
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -22,5 +28,14 @@ int main(int argc, char** argv) {
                            static_cast<size_t>(bytes.size()));
   }
   std::printf("%lld passed, 0 failed\n", static_cast<long long>(files.size()));
+  if (lanvik::test::fuzzTakenOver >= 0) {
+    std::printf("written files taken over %ld, read afresh %ld\n", lanvik::test::fuzzTakenOver,
+                lanvik::test::fuzzReadAfresh);
+  }
+  // A corpus whose writes are all read afresh would not test the taking over.
+  if (lanvik::test::fuzzTakenOver == 0 || lanvik::test::fuzzReadAfresh == 0) {
+    std::fprintf(stderr, "the corpus does not reach both ways a written file comes to be\n");
+    return 1;
+  }
   return files.isEmpty() ? 1 : 0;
 }

@@ -47,6 +47,32 @@ void CheckOtherLinesKept(const QByteArray& before, const QByteArray& after) {
   if (removed.contains('\n') || removed.contains('\r')) Fail("a line was lost");
 }
 
+// The lines and sections a handed-on file was given are those the same bytes read afresh
+// have, as far as it knows them; `whole`: and all of them once every header is found (which
+// leaves no line for a later write to take over unsplit).
+void CheckLayoutAsFresh(const IniText& text, bool whole) {
+  using Layout = IniText::Layout;
+  const Layout fresh = IniText(text.bytes()).LayoutFound(true);
+  const Layout known = text.LayoutFound(false);
+  if (known.lines.size() > fresh.lines.size() ||
+      !std::equal(known.lines.begin(), known.lines.end(), fresh.lines.begin()))
+    Fail("a handed-on file has lines a fresh read does not");
+  if (known.sections.size() > fresh.sections.size()) Fail("a handed-on file has more sections");
+  for (size_t i = 0; i < known.sections.size(); ++i) {
+    // The last section found may not know its end yet.
+    if (known.sections[i].first != fresh.sections[i].first ||
+        (i + 1 < known.sections.size() && known.sections[i] != fresh.sections[i]))
+      Fail("a handed-on file's sections differ from a fresh read's");
+  }
+  for (const auto& [name, section] : known.index) {
+    const auto it = fresh.index.find(name);
+    if (it == fresh.index.end() || it->second != section)
+      Fail("a handed-on file's index of sections differs from a fresh read's");
+  }
+  if (whole && text.LayoutFound(true) != fresh)
+    Fail("a handed-on file, found whole, differs from a fresh read");
+}
+
 // Every read of the names, and a write of each section, give what the same bytes read afresh
 // give.
 template <typename Sections, typename Keys>
@@ -54,6 +80,7 @@ void CheckSameAsFresh(const IniText& text, const Sections& sections, const Keys&
                       const QString& value) {
   const IniText fresh(text.bytes());
   if (text.encoding() != fresh.encoding()) Fail("a written file changed its encoding");
+  CheckLayoutAsFresh(text, false);
   for (const QString& section : sections) {
     for (const QString& key : keys) {
       const std::optional<QString> read = text.Value(section, key);
@@ -95,6 +122,20 @@ void CheckUnwrittenKeysKept(const IniText& before, const IniText& after,
 
 }  // namespace
 
+namespace lanvik::test {
+// The files the writes handed on with their lines taken over, and those read afresh: a replay
+// of the corpus shows that both ways are taken.
+long fuzzTakenOver = 0;
+long fuzzReadAfresh = 0;
+}  // namespace lanvik::test
+
+namespace {
+void Count(const IniText& handedOn) {
+  ++(handedOn.origin() == IniText::Origin::TakenOver ? lanvik::test::fuzzTakenOver
+                                                     : lanvik::test::fuzzReadAfresh);
+}
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   std::mt19937 random(data[0]);
@@ -134,8 +175,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if ((all.after ? all.after->bytes() : bytes) != text->bytes())
       Fail("a batch differs from its writes");
     if (all.after) {
+      Count(*all.after);
       CheckSameAsFresh(*all.after, sections, keys, pick(values));
       CheckUnwrittenKeysKept(IniText(bytes), *all.after, batch, sections, keys);
+      CheckLayoutAsFresh(*all.after, true);
     }
   }
 
@@ -151,11 +194,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (edit.outcome != ProfileWrite::Written) continue;
     if (!edit.after) Fail("a write hands on no file");
     CheckOtherLinesKept(text->bytes(), edit.after->bytes());
+    Count(*edit.after);
     CheckSameAsFresh(*edit.after, sections, keys, pick(values));
     CheckUnwrittenKeysKept(*text, *edit.after, {{section, key, value}}, sections, keys);
     const std::optional<QString> back = edit.after->Value(section, key);
     if (!back || *back != Trimmed(value)) Fail("the key does not read back what was written");
     text = std::move(edit.after);
   }
+  CheckLayoutAsFresh(*text, true);
   return 0;
 }

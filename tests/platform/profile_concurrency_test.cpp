@@ -14,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
+#include <thread>
+#include <vector>
 
 namespace lanvik::platform {
 namespace {
@@ -101,6 +104,51 @@ TEST(TwoWriters, LoseNoKey) {
     }
   }
   EXPECT_EQ(present, 2 * kKeys);
+}
+
+// Threads of one process share the files last read: readers of the file and of the files a
+// writer hands on, which take over the readers' lines and index of sections, each see either
+// the old value or the new one, and every other section as it was.
+TEST(ReadersAndAWriter, InOneProcessSeeWholeValues) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("LANVIK.INI"));
+  constexpr int kSections = 200;
+  QByteArray bytes = "[W]\nK=0\n";
+  for (int i = 0; i < kSections; ++i) bytes += "[S" + QByteArray::number(i) + "]\nK=v\n";
+  test::WriteBytes(path, bytes);
+  constexpr int kWrites = 100;
+  std::atomic<bool> done = false;
+  std::atomic<int> wrong = 0;
+  std::vector<std::thread> readers;
+  for (int r = 0; r < 4; ++r) {
+    readers.emplace_back([&, r] {
+      std::mt19937 random(static_cast<unsigned>(r));
+      int last = 0;
+      while (!done) {
+        QString buffer;
+        // Sections not yet looked at, found (and indexed) while the writer hands files on.
+        const QString section = QStringLiteral("S%1").arg(random() % kSections);
+        if (GetPrivateProfileString(section, u"K", u"", buffer, 16, path) != 1 || buffer != u"v")
+          ++wrong;
+        (void)GetPrivateProfileString(u"W", u"K", u"", buffer, 16, path);
+        const int seen = buffer.toInt();
+        if (seen < last) ++wrong;  // a value older than one already seen
+        last = seen;
+      }
+    });
+  }
+  for (int i = 1; i <= kWrites; ++i) {
+    if (WriteProfileString(u"W", u"K", QString::number(i), path) != ProfileWrite::Written) {
+      ADD_FAILURE() << "write " << i << " failed";
+      break;
+    }
+  }
+  done = true;
+  for (std::thread& t : readers) t.join();
+  EXPECT_EQ(wrong, 0);
+  QString buffer;
+  EXPECT_EQ(GetPrivateProfileString(u"W", u"K", u"", buffer, 16, path), 3);
+  EXPECT_EQ(buffer, QString::number(kWrites));
 }
 
 }  // namespace

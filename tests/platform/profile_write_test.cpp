@@ -1,5 +1,6 @@
 // Writing one key: the whole file's bytes afterwards, so that every other line is seen to
 // survive.
+#include "platform/file_cache.h"
 #include "platform/ini_text.h"
 #include "platform/profile.h"
 #include "support/cases.h"
@@ -340,6 +341,68 @@ TEST(HandedOnFile, ReadsTheSectionsItHasNotLookedAtAsAFreshRead) {
     EXPECT_EQ(added.after->Value(u"new", u"K"), S("8"));
   }
 }
+
+// How a written file comes to be: an edit of sections the file has hands its lines and
+// sections on from the file before (so that the next read parses nothing); a new section, a
+// removal or a Shift_JIS file is read afresh. The settings file on disk ends the same either
+// way, and the cache keeps the file the write handed on.
+struct HandOnCase {
+  const char* name;
+  QByteArray initial;
+  QString section, key, value;
+  bool remove;
+  IniText::Origin origin;
+};
+
+LANVIK_CASE_PRINTS_ITS_NAME(HandOnCase)
+
+const HandOnCase kHandOns[] = {
+    {"ValueReplaced", "[S]\nK=1\n", S("S"), S("K"), S("2"), false, IniText::Origin::TakenOver},
+    {"KeyAdded", "[S]\nK=1\n", S("S"), S("J"), S("2"), false, IniText::Origin::TakenOver},
+    {"KeyAddedWhereTheLastLineHasNoEnd", "[S]\nK=1", S("S"), S("J"), S("2"), false,
+     IniText::Origin::TakenOver},
+    {"CrlfLines", "[S]\r\nK=1\r\n", S("S"), S("K"), S("2"), false, IniText::Origin::TakenOver},
+    {"LoneCrLines", "[S]\rK=1\r[T]\rK=2\r", S("S"), S("K"), S("2"), false,
+     IniText::Origin::TakenOver},
+    {"ByteOrderMark", "\xEF\xBB\xBF[S]\nK=1\n", S("S"), S("K"), S("2"), false,
+     IniText::Origin::TakenOver},
+    {"SectionBeforeOnesNotYetFound", "[S]\nK=1\n[T]\nK=2\n[U]\nK=3\n", S("S"), S("K"), S("2"),
+     false, IniText::Origin::TakenOver},
+    {"SectionAfterOthers", "[S]\nK=1\n[T]\nK=2\n[U]\nK=3\n", S("U"), S("J"), S("2"), false,
+     IniText::Origin::TakenOver},
+    {"SectionNamedOtherwise", "[ s ]\nK=1\n", S("S"), S("K"), S("\"日本語\""), false,
+     IniText::Origin::TakenOver},
+    {"NewSection", "[S]\nK=1\n", S("T"), S("K"), S("2"), false, IniText::Origin::Read},
+    {"Removal", "[S]\nK=1\nJ=2\n", S("S"), S("K"), QString(), true, IniText::Origin::Read},
+    {"ShiftJisFile", "[S]\nK=\x93\xFA\x96\x7B\n", S("S"), S("K"), S("2"), false,
+     IniText::Origin::Read},
+};
+
+class HandOn : public ::testing::TestWithParam<HandOnCase> {};
+
+TEST_P(HandOn, TakesTheLinesOverWhereTheEditLeftThem) {
+  const HandOnCase& c = GetParam();
+  const IniText before(c.initial);
+  (void)before.Value(c.section, c.key);  // a write reads first
+  const IniEdit edit =
+      c.remove ? before.Remove(c.section, c.key) : before.Write(c.section, c.key, c.value);
+  ASSERT_EQ(edit.outcome, ProfileWrite::Written);
+  EXPECT_EQ(edit.after->origin(), c.origin);
+  EXPECT_EQ(edit.after->LayoutFound(true), IniText(edit.after->bytes()).LayoutFound(true));
+
+  // Through the settings file on disk, the cache keeps what the write handed on.
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("LANVIK.INI"));
+  WriteBytes(path, c.initial);
+  const std::vector<KeyWrite> writes = {{c.section, c.key, c.value, c.remove}};
+  ASSERT_EQ(WriteProfileStrings(writes, path), ProfileWrite::Written);
+  EXPECT_EQ(ReadBytes(path), edit.after->bytes());
+  const std::shared_ptr<const IniText> cached = Load(path).text;
+  ASSERT_NE(cached, nullptr);
+  EXPECT_EQ(cached->origin(), c.origin);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HandOn, ::testing::ValuesIn(kHandOns), lanvik::test::CaseName{});
 
 // The bytes this process has read so far, as the kernel counts them.
 qint64 BytesRead() {

@@ -1,6 +1,7 @@
 #include "settings/settings.h"
 #include "settings/places.h"
 #include "support/cases.h"
+#include "support/environment.h"
 #include "support/files.h"
 
 #include <QTemporaryDir>
@@ -150,8 +151,10 @@ class Place : public ::testing::TestWithParam<PlacesCase> {};
 // goes to the user's XDG folders, which are made at once.
 TEST_P(Place, IsChosenAsTheUserExpects) {
   QTemporaryDir dir;
-  qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
-  qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("cache"))));
+  const test::ScopedEnvironment configHome(
+      "XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+  const test::ScopedEnvironment cacheHome("XDG_CACHE_HOME",
+                                          QFile::encodeName(dir.filePath(QStringLiteral("cache"))));
   for (const char* folder : {"bin", "etc"}) QDir(dir.path()).mkdir(QString::fromUtf8(folder));
   const auto path = [&](const char* s) {
     return dir.filePath(QString::fromUtf8(s))
