@@ -46,7 +46,9 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 # wider range than it knows: the tests run without that where the machine allows it.
 fixed=()
 setarch "$(uname -m)" -R true 2>/dev/null && fixed=(setarch "$(uname -m)" -R)
-"${fixed[@]}" "$tsan/platform_core_test" --gtest_filter='-OneSecondTimes.*'
+# The settings engine's tests; the tests of processes and the bus (launches, the reaper, the
+# PATH listing) fork from threads, which this ThreadSanitizer cannot follow.
+"${fixed[@]}" "$tsan/platform_core_test" --gtest_filter='-OneSecondTimes.*:Processes.*:Reaper.*:ProgramsOnPath.*:Table/LaunchFailure.*:Table/SessionBus.*:Table/Quote.*:Table/SplitCommand.*'
 "${fixed[@]}" "$tsan/platform_concurrency_test" --gtest_filter='ReadersAndAWriter.*'
 "${fixed[@]}" "$tsan/platform_protection_test" \
   --gtest_filter='LinkedFile.*:WrittenFile.*:Table/OddFile.*'
