@@ -2,7 +2,8 @@
 # A real click on the title bar's maximise button, under openbox (which shows the button whatever
 # the window's hints say) and under Weston's X11 backend on Xvfb (Lanvik a Wayland client that
 # draws its own title bar): every window of Lanvik lives on, and the main window's buttons
-# follow its new width to its right edge.
+# follow its new width to its right edge. Under openbox, quitting the maximised window stores the
+# place and width it had before, not the screen's.
 # Usage: maximise_test.sh LANVIK-BINARY openbox|weston
 #   (on failure a screenshot is left as maximise-failure.png)
 set -euo pipefail
@@ -45,6 +46,11 @@ if [ "$desktop" = openbox ]; then
 openbox >"$work/openbox.log" 2>&1 &
 pids+=("$!")
 within "openbox did not start" bash -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q \"window id\""
+stored='[COMMON]
+TOP= 1500
+LEFT= 3000
+WIDTH= 6000'
+printf '%s\n' "$stored" >"$work/LANVIK.INI"
 QT_QPA_PLATFORM=xcb start_lanvik "$work/lanvik" "$work/openbox-lanvik.log"
 pids+=("$app")
 geometry() {  # LEFT TOP WIDTH HEIGHT of the window's inside
@@ -67,6 +73,12 @@ read -r left top width newHeight < <(geometry)
 import -window root "$work/openbox.png"
 right_column_shown "$work/openbox.png" "$left" "$top" "$width" ||
   fail "under openbox the maximised window's buttons did not follow its width"
+xdotool windowfocus --sync "$window"
+sleep 0.5
+xdotool key alt+q
+within "Lanvik did not end at 終了" bash -c "! kill -0 $app"
+[ "$(cat "$work/LANVIK.INI")" = "$stored" ] ||
+  fail "the maximised window's quit stored: $(cat "$work/LANVIK.INI")"
 echo "1 passed, 0 failed"
 exit 0
 fi
