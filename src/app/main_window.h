@@ -10,11 +10,10 @@
 #include "platform/ui.h"
 #include "settings/globals.h"
 #include "settings/settings.h"
-
-#include <QMargins>
 #include "settings/stored_list.h"
 
 #include <QLabel>
+#include <QMargins>
 #include <QPushButton>
 #include <QWidget>
 
