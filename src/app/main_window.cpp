@@ -261,6 +261,7 @@ void MainWindow::KeepOuterWidthWhenTheFrameChanges() {
   // A maximised or full-screen window takes the size it is given; its frame is looked at again
   // when it is back in its normal state.
   if (platform::SizedByTheDesktop(this)) return;
+  normalFrame_ = platform::FrameMargins(this);
   const int extent = frameGeometry().width() - width();
   if (extent == frameExtent_) return;
   const int grown = extent - frameExtent_;
@@ -323,7 +324,9 @@ void MainWindow::StorePendingAtEnd(const std::vector<settings::Settings::Entry>&
 }
 
 void MainWindow::cmdQuit_Click() {
-  const QRect f = platform::FrameTwips(this);
+  // A window the desktop has maximised or made full screen is stored as it stood before,
+  // so that the next start does not open it at the desktop's size.
+  const QRect f = platform::NormalFrameTwips(this, normalFrame_);
   const QString common = settings::kCommon.toString();
   // One write: the file never holds a new top with an old left. Where the platform cannot
   // tell where the window stands, the stored place is kept as it is.

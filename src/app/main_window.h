@@ -12,6 +12,7 @@
 #include "settings/stored_list.h"
 
 #include <QLabel>
+#include <QMargins>
 #include <QPushButton>
 #include <QWidget>
 
@@ -122,7 +123,8 @@ class MainWindow : public QWidget {
   std::optional<dialogs::AddExecState> addExec_;
   platform::CommonDialog dlgOption;
   bool resizing_ = false;
-  int frameExtent_ = 0;  // the frame's width as last seen, in pixels
+  int frameExtent_ = 0;   // the frame's width as last seen, in pixels
+  QMargins normalFrame_;  // the frame's sides as last seen in the normal state, in pixels
 };
 
 // The caption's version: major + minor × 0.1 + revision × 0.01 with two decimals.

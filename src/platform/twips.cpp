@@ -46,6 +46,20 @@ QRect FrameTwips(const QWidget* window) {
           PixelsToTwips(f.height())};
 }
 
+QMargins FrameMargins(const QWidget* window) {
+  const QRect f = window->frameGeometry();
+  const QRect g = window->geometry();
+  return {g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom()};
+}
+
+QRect NormalFrameTwips(const QWidget* window, const QMargins& normalFrame) {
+  if (!SizedByTheDesktop(window)) return FrameTwips(window);
+  // Qt keeps the inside's place and size of the normal state while the desktop sizes the window.
+  const QRect f = window->normalGeometry().marginsAdded(normalFrame);
+  return {PixelsToTwips(f.x()), PixelsToTwips(f.y()), PixelsToTwips(f.width()),
+          PixelsToTwips(f.height())};
+}
+
 namespace {
 
 // Qt holds back the resize event of a hidden window until it is shown; the program's rules for

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QMargins>
 #include <QRect>
 #include <QSize>
 
@@ -20,6 +21,13 @@ void Place(QWidget* control, int left, int top, int width, int height);
 
 // A window's place and size are those of its outer frame, title bar included.
 [[nodiscard]] QRect FrameTwips(const QWidget* window);
+// What the outer frame adds to the window's inside on each side, in pixels.
+[[nodiscard]] QMargins FrameMargins(const QWidget* window);
+// The window's place and size in its normal state, of its outer frame: while the desktop gives
+// it its size (maximised, full screen), those it had before and goes back to. The frame is the
+// one of the normal state (`normalFrame`, its margins in pixels): a maximised or full-screen
+// window's frame is often thinner, or none.
+[[nodiscard]] QRect NormalFrameTwips(const QWidget* window, const QMargins& normalFrame);
 void SetFrameTop(QWidget* window, int twips);
 void SetFrameLeft(QWidget* window, int twips);
 void SetFrameWidth(QWidget* window, int twips);

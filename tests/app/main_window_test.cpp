@@ -251,6 +251,41 @@ TEST_F(MainWindowTest, QuitWithTheGeometryAsStoredWritesNothing) {
   EXPECT_EQ(inode(), was);
 }
 
+// A window the desktop has maximised or made full screen is stored as it stood before, so that
+// the next start does not open it as wide as the screen. Full screen also drops the frame that
+// the offscreen platform draws in the normal state.
+struct DesktopStateCase {
+  const char* name;
+  Qt::WindowState state;
+  void (QWidget::*show)();
+};
+
+LANVIK_CASE_PRINTS_ITS_NAME(DesktopStateCase)
+
+class QuitWhileSizedByTheDesktop : public MainWindowTest,
+                                   public ::testing::WithParamInterface<DesktopStateCase> {};
+
+TEST_P(QuitWhileSizedByTheDesktop, StoresThePlaceAndWidthOfTheNormalState) {
+  const QByteArray stored = "[COMMON]\nTOP= 900\nLEFT= 1500\nWIDTH= 6000\n";
+  WriteIni(stored);
+  MainWindow& w = Start();
+  const Qt::WindowState state = GetParam().state;
+  (w.*GetParam().show)();
+  // The desktop gives the window its size.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return w.windowState().testFlag(state) && Frame().width() > 6000; }, 5000));
+  w.cmdQuit->click();
+  EXPECT_EQ(Ini(), stored);
+}
+
+const DesktopStateCase kDesktopStates[] = {
+    {"Maximised", Qt::WindowMaximized, &QWidget::showMaximized},
+    {"FullScreen", Qt::WindowFullScreen, &QWidget::showFullScreen},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, QuitWhileSizedByTheDesktop, ::testing::ValuesIn(kDesktopStates),
+                         lanvik::test::CaseName{});
+
 // Under Wayland the window's place can be neither read nor set: quit stores the width and
 // keeps the stored place.
 TEST_F(MainWindowTest, QuitWhereWindowsCannotBePlacedKeepsTheStoredPlace) {

@@ -2,7 +2,9 @@
 # A real click on the title bar's maximise button, under openbox (which shows the button whatever
 # the window's hints say) and under Weston's X11 backend on Xvfb (Lanvik a Wayland client that
 # draws its own title bar): every window of Lanvik lives on, and the main window's buttons
-# follow its new width to its right edge.
+# follow its new width to its right edge. Quitting the maximised window stores the place and width
+# it had before, not the screen's (under Wayland, where a window's place is not known, the stored
+# place is kept).
 # Usage: maximise_test.sh LANVIK-BINARY openbox|weston
 #   (on failure a screenshot is left as maximise-failure.png)
 set -euo pipefail
@@ -24,6 +26,18 @@ fail() {
   exit 1
 }
 cp "$binary" "$work/lanvik"
+stored='[COMMON]
+TOP= 1500
+LEFT= 3000
+WIDTH= 6000'
+printf '%s\n' "$stored" >"$work/LANVIK.INI"
+# Quits with 終了 (Alt+Q) and checks that the window's place and width of before were stored.
+quit_stores_the_normal_geometry() {
+  xdotool key alt+q
+  within "Lanvik did not end at 終了" bash -c "! kill -0 $app"
+  [ "$(cat "$work/LANVIK.INI")" = "$stored" ] ||
+    fail "the maximised window's quit stored: $(cat "$work/LANVIK.INI")"
+}
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
 source "$(dirname "$0")/../../scripts/xvfb.sh"
@@ -67,6 +81,9 @@ read -r left top width newHeight < <(geometry)
 import -window root "$work/openbox.png"
 right_column_shown "$work/openbox.png" "$left" "$top" "$width" ||
   fail "under openbox the maximised window's buttons did not follow its width"
+xdotool windowfocus --sync "$window"
+sleep 0.5
+quit_stores_the_normal_geometry
 echo "1 passed, 0 failed"
 exit 0
 fi
@@ -167,4 +184,6 @@ sleep 0.5
 maximise_dialog settings "settings dialog" 8 24
 sleep 0.5
 kill -0 "$app" || fail "Lanvik ended: $(cat "$work/wayland-lanvik.log")"
+# Back in the maximised main window, which has the keyboard again.
+quit_stores_the_normal_geometry
 echo "1 passed, 0 failed"
