@@ -1,7 +1,7 @@
 // One key read and one key write of the settings file, at three file sizes, on real files.
-#include "platform/file_replace.h"
-#include "platform/ini_text.h"
-#include "platform/profile.h"
+#include "platform/ini/file_replace.h"
+#include "platform/ini/ini_text.h"
+#include "platform/ini/profile.h"
 #include "workload.h"
 
 #include <QFile>

@@ -3,9 +3,9 @@
 #include "app/main_window.h"
 #include "bare_window.h"
 #include "bench_host.h"
-#include "platform/file_dialog.h"
-#include "platform/modal.h"
-#include "platform/qt_ui.h"
+#include "platform/widgets/file_dialog.h"
+#include "platform/widgets/modal.h"
+#include "platform/widgets/qt_ui.h"
 #include "workload.h"
 
 #include <QApplication>

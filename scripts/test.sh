@@ -28,7 +28,7 @@ done
 echo "== thread-safety analysis (clang)"
 cmake -S . -B build/threads -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_CXX_FLAGS=-Werror -DBUILD_TESTING=OFF -DLANVIK_BENCHMARKS=OFF >/dev/null
-cmake --build build/threads -j "$jobs" --target lanvik_platform_core
+cmake --build build/threads -j "$jobs" --target lanvik_platform_system lanvik_platform_ini
 
 echo "== build (ThreadSanitizer)"
 cmake -S . -B build/threads-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON \

@@ -2,8 +2,8 @@
 
 #include "dialogs/settings_dialog.h"
 #include "launch/after_run.h"
-#include "platform/constants.h"
-#include "platform/twips.h"
+#include "platform/system/constants.h"
+#include "platform/widgets/twips.h"
 #include "settings/keys.h"
 #include "settings/places.h"
 #include "text/command_text.h"

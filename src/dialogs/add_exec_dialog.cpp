@@ -1,9 +1,9 @@
 #include "dialogs/add_exec_dialog.h"
 
-#include "platform/controls.h"
-#include "platform/modal.h"
-#include "platform/paths.h"
-#include "platform/twips.h"
+#include "platform/widgets/controls.h"
+#include "platform/widgets/modal.h"
+#include "platform/system/paths.h"
+#include "platform/widgets/twips.h"
 #include "settings/settings.h"
 #include "text/command_text.h"
 #include "texts.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/file_dialog.h"
-#include "platform/list_control.h"
-#include "platform/ui.h"
+#include "platform/widgets/file_dialog.h"
+#include "platform/ui/list_control.h"
+#include "platform/ui/ui.h"
 
 #include <QDialog>
 #include <QFuture>

@@ -1,9 +1,9 @@
 #include "dialogs/settings_dialog.h"
 
-#include "platform/controls.h"
-#include "platform/modal.h"
-#include "platform/os.h"
-#include "platform/twips.h"
+#include "platform/widgets/controls.h"
+#include "platform/widgets/modal.h"
+#include "platform/system/os.h"
+#include "platform/widgets/twips.h"
 #include "settings/keys.h"
 #include "text/command_text.h"
 #include "texts.h"

@@ -3,7 +3,7 @@
 #include "launch/run_command.h"
 
 #include <functional>
-#include "platform/list_control.h"
+#include "platform/ui/list_control.h"
 #include "settings/stored_list.h"
 
 namespace lanvik::launch {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/box_state.h"
-#include "platform/constants.h"
-#include "platform/os.h"
-#include "platform/ui.h"
+#include "platform/ui/box_state.h"
+#include "platform/system/constants.h"
+#include "platform/system/os.h"
+#include "platform/ui/ui.h"
 #include "settings/settings.h"
 
 #include <QString>

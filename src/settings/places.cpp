@@ -1,6 +1,6 @@
 #include "settings/places.h"
 
-#include "platform/paths.h"
+#include "platform/system/paths.h"
 #include "settings/keys.h"
 #include "settings/settings.h"
 

@@ -1,8 +1,8 @@
 #include "settings/settings.h"
 
-#include "platform/constants.h"
-#include "platform/ini_text.h"
-#include "platform/profile.h"
+#include "platform/system/constants.h"
+#include "platform/ini/ini_text.h"
+#include "platform/ini/profile.h"
 #include "texts.h"
 
 #include <cerrno>

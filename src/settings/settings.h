@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/box_state.h"
-#include "platform/profile.h"
-#include "platform/ui.h"
+#include "platform/ui/box_state.h"
+#include "platform/ini/profile.h"
+#include "platform/ui/ui.h"
 #include "settings/keys.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "settings/stored_list.h"
 
-#include "platform/ini_text.h"
+#include "platform/ini/ini_text.h"
 #include "settings/keys.h"
 
 #include <algorithm>

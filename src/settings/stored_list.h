@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/list_control.h"
-#include "platform/profile.h"
+#include "platform/ui/list_control.h"
+#include "platform/ini/profile.h"
 #include "settings/settings.h"
 
 #include <QSet>

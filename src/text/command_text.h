@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/constants.h"
+#include "platform/system/constants.h"
 
 #include <QString>
 #include <QStringList>

@@ -2,7 +2,7 @@
 #include "app/app_fixture.h"
 #include "dialogs/add_exec_dialog.h"
 #include "dialogs/settings_dialog.h"
-#include "platform/twips.h"
+#include "platform/widgets/twips.h"
 #include "support/cases.h"
 
 #include <QCompleter>

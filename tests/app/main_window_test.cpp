@@ -1,6 +1,6 @@
 // The real main window, offscreen, on a settings file in a temporary folder.
 #include "app/app_fixture.h"
-#include "platform/twips.h"
+#include "platform/widgets/twips.h"
 #include "support/cases.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
 // The events of the window engine's controls, as the handlers rely on them.
-#include "platform/controls.h"
+#include "platform/widgets/controls.h"
 
 #include <QAbstractItemView>
 #include <QLineEdit>

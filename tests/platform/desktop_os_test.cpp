@@ -1,7 +1,7 @@
 // The wait of the desktop program, with a real program: the window stays alive while it runs,
 // and what the user does meanwhile is dropped.
-#include "platform/desktop_os.h"
-#include "platform/qt_ui.h"
+#include "platform/widgets/desktop_os.h"
+#include "platform/widgets/qt_ui.h"
 #include "support/files.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
 // The file dialog control's answers, with a recorder in place of the modal dialog.
-#include "platform/file_dialog.h"
+#include "platform/widgets/file_dialog.h"
 #include "support/cases.h"
 #include "support/files.h"
 #include "support/recorded_dialogs.h"

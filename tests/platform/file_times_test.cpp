@@ -3,8 +3,8 @@
 // modification time back. As root the test makes such a file system in an image and mounts it;
 // elsewhere it runs the same edits in the temporary folder, whose times are finer. And files
 // younger than a tick of their times, read again.
-#include "platform/file_cache.h"
-#include "platform/profile.h"
+#include "platform/ini/file_cache.h"
+#include "platform/ini/profile.h"
 #include "support/files.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 // Settings files from elsewhere: the Windows program's (Shift_JIS, CRLF, comments, blanks and
 // letter case of its own), and ones edited by hand on Linux. Each is read as the Windows
 // functions read it and written back in its own form, every line not written keeping its bytes.
-#include "platform/ini_text.h"
-#include "platform/profile.h"
+#include "platform/ini/ini_text.h"
+#include "platform/ini/profile.h"
 #include "support/files.h"
 
 #include <QTemporaryDir>

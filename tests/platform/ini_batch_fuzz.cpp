@@ -4,7 +4,7 @@
 // same bytes read afresh.
 //
 // The first two bytes of the input choose the batch; the rest is the file.
-#include "platform/ini_text.h"
+#include "platform/ini/ini_text.h"
 
 #include <QByteArray>
 #include <QString>

@@ -4,7 +4,7 @@
 // the same bytes read afresh.
 //
 // The first byte of the input chooses the operations; the rest is the file.
-#include "platform/ini_text.h"
+#include "platform/ini/ini_text.h"
 
 #include <QByteArray>
 #include <QString>

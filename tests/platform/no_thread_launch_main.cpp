@@ -4,7 +4,7 @@
 // FOLDER/ends.sh is launched twice with the limit just above this process's threads. The
 // first run is waited for; the second is not, and is reaped at the next launch. Exit status
 // 0 when everything held, 1 with a line on what did not.
-#include "platform/os.h"
+#include "platform/system/os.h"
 
 #include <QFile>
 #include <QString>

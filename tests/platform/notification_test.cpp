@@ -2,7 +2,7 @@
 // the test's notification service (fake_notifications) in each of its moods, or with none: a
 // notice that cannot be shown comes as a message box of the owner's, and a server that shows
 // body markup gets the body escaped.
-#include "platform/qt_ui.h"
+#include "platform/widgets/qt_ui.h"
 #include "support/cases.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 // Files, standard handles and real processes.
-#include "platform/os.h"
-#include "platform/paths.h"
+#include "platform/system/os.h"
+#include "platform/system/paths.h"
 #include "support/cases.h"
 #include "support/files.h"
 

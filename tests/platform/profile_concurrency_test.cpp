@@ -1,7 +1,7 @@
 // The settings file against writers that are killed at random moments, and against two writers
 // at once.
-#include "platform/ini_text.h"
-#include "platform/profile.h"
+#include "platform/ini/ini_text.h"
+#include "platform/ini/profile.h"
 #include "support/files.h"
 
 #include <QDir>

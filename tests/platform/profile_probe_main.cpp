@@ -2,7 +2,7 @@
 // Usage: profile_probe PATH
 // Prints "unreadable" when the file is there but cannot be read, else the value of COMMON's
 // key 00; then the peak of its address space in KB (VmPeak), on a line of its own.
-#include "platform/profile.h"
+#include "platform/ini/profile.h"
 
 #include <QFile>
 #include <QString>

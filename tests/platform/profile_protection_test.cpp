@@ -1,6 +1,6 @@
 // The settings file as the user's system protects and arranges it: links, permissions, owners,
 // other users' locks, and things that are not files at all.
-#include "platform/profile.h"
+#include "platform/ini/profile.h"
 #include "support/cases.h"
 #include "support/files.h"
 

@@ -1,8 +1,8 @@
 // Writing one key: the whole file's bytes afterwards, so that every other line is seen to
 // survive.
-#include "platform/file_cache.h"
-#include "platform/ini_text.h"
-#include "platform/profile.h"
+#include "platform/ini/file_cache.h"
+#include "platform/ini/ini_text.h"
+#include "platform/ini/profile.h"
 #include "support/cases.h"
 #include "support/files.h"
 

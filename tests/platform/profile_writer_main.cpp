@@ -2,7 +2,7 @@
 // Usage: profile_writer PATH PREFIX KEYS COUNT
 // Write n (from 0, COUNT times, or forever when COUNT is negative) sets key PREFIX<n % KEYS>
 // of section S to "v<n>", in quotes.
-#include "platform/profile.h"
+#include "platform/ini/profile.h"
 
 #include <QString>
 

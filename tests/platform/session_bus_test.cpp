@@ -1,5 +1,5 @@
 // Telling a session bus that never answers from one that does, with real sockets.
-#include "platform/session_bus.h"
+#include "platform/system/session_bus.h"
 #include "support/cases.h"
 
 #include <QByteArray>

@@ -2,7 +2,7 @@
 
 // File dialogs answered from a queue instead of the user: a list of picked files, or nothing
 // for a cancel; no answer left is a cancel too. Every showing is recorded.
-#include "platform/file_dialog.h"
+#include "platform/widgets/file_dialog.h"
 
 #include <deque>
 #include <optional>

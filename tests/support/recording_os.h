@@ -1,7 +1,7 @@
 #pragma once
 
 // The real files and processes, with what a test needs to see of them recorded.
-#include "platform/os.h"
+#include "platform/system/os.h"
 
 #include <QString>
 

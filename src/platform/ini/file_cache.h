@@ -1,0 +1,29 @@
+#pragma once
+
+// The settings files last read, kept with the status they were read at, so that a read of an
+// unchanged file costs a stat() and a look-up.
+#include "platform/ini/ini_text.h"
+
+#include <QString>
+
+#include <sys/stat.h>
+
+#include <memory>
+
+namespace lanvik::platform {
+
+// The file as it is now, with the status it was checked against. The text comes from the cache
+// when the file is provably unchanged, else it is read afresh. No text: there is no file, or it
+// is not a regular file, or it cannot be read.
+struct Loaded {
+  bool exists = false;
+  struct stat status {};
+  std::shared_ptr<const IniText> text;
+};
+[[nodiscard]] Loaded Load(const QString& path);
+
+// The file a write has just made, with its status after the rename and its watch.
+void RememberWritten(const QString& path, const struct stat& status,
+                     std::shared_ptr<const IniText> text, int watch = -1);
+
+}  // namespace lanvik::platform
