@@ -81,6 +81,10 @@ inline const QString kOptionSettings =
 inline const QString kNoDisplay = QStringLiteral(
     "lanvik: ディスプレイに接続できません（DISPLAY か WAYLAND_DISPLAY を確かめてください）");
 
+// The spare (lanvik --spare), which waits on the session bus.
+inline const QString kSpareNotServing = QStringLiteral(
+    "lanvik: 待機できません（セッション バスがないか、ほかの Lanvik がすでに待機しています）");
+
 // The first failed write of the settings file in a session: the file's path follows.
 inline const QString kCannotWriteSettings = QStringLiteral("設定ファイルに書き込めません: ");
 

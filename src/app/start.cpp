@@ -1,6 +1,8 @@
 #include "app/start.h"
 
 #include "app/main_window.h"
+#include "app/spare.h"
+#include "app/window_icon.h"
 #include "platform/desktop_os.h"
 #include "platform/file_dialog.h"
 #include "platform/host.h"
@@ -13,10 +15,8 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QPixmap>
 #include <QTranslator>
 
 #include <cstdio>
@@ -39,6 +39,8 @@ void Print(std::FILE* to, const QString& text) {
 // What the command line asks for before any window: a settings file, or help, or the version.
 struct CommandLine {
   QString settingsFile;
+  QString programDir;  // named by the `lanvik` command
+  bool spare = false;
   std::optional<int> exitNow;  // the program ends at once with this status
 };
 
@@ -52,7 +54,12 @@ CommandLine ParseCommandLine(int argc, char** argv, const platform::Version& ver
                                  texts::kOptionVersion);
   const QCommandLineOption settings(QStringLiteral("settings"), texts::kOptionSettings,
                                     QStringLiteral("FILE"));
-  parser.addOptions({help, shown, settings});
+  // Given by the `lanvik` command, which lists neither in its help.
+  QCommandLineOption spare(QStringLiteral("spare"), QString());
+  QCommandLineOption programDir(QStringLiteral("program-dir"), QString(), QStringLiteral("DIR"));
+  spare.setFlags(QCommandLineOption::HiddenFromHelp);
+  programDir.setFlags(QCommandLineOption::HiddenFromHelp);
+  parser.addOptions({help, shown, settings, spare, programDir});
   CommandLine line;
   if (!parser.parse(arguments)) {
     Print(stderr, QStringLiteral("lanvik: ") + parser.errorText() + u'\n');
@@ -70,6 +77,8 @@ CommandLine ParseCommandLine(int argc, char** argv, const platform::Version& ver
     line.exitNow = 0;
   } else {
     line.settingsFile = parser.value(settings);
+    line.programDir = parser.value(programDir);
+    line.spare = parser.isSet(spare);
   }
   return line;
 }
@@ -104,6 +113,7 @@ int Start(int& argc, char** argv, const std::function<void(QWidget& window)>& sh
   platform::SystemHost host;
   const CommandLine line = ParseCommandLine(argc, argv, host.ProgramVersion());
   if (line.exitNow) return *line.exitNow;
+  host.SetProgramDir(line.programDir);
 
   QCoreApplication::setApplicationName(QStringLiteral("lanvik"));
   QGuiApplication::setDesktopFileName(QString::fromUtf16(kDesktopFileName));
@@ -113,24 +123,19 @@ int Start(int& argc, char** argv, const std::function<void(QWidget& window)>& sh
   // The settings file is read (checked, split into lines) on a thread of its own while the
   // window is made, which takes longer; the window's first read then finds it read.
   std::thread readAhead;
-  try {
-    readAhead = std::thread(platform::ReadProfileAhead,
-                            settings::ChoosePlaces(host.ProgramDir(), line.settingsFile).iniPath);
-  } catch (const std::system_error&) {
-    // read by the window, as without it
-  }
+  if (!line.spare) try {
+      readAhead = std::thread(platform::ReadProfileAhead,
+                              settings::ChoosePlaces(host.ProgramDir(), line.settingsFile).iniPath);
+    } catch (const std::system_error&) {
+      // read by the window, as without it
+    }
   // Qt's own texts (file dialogs, standard buttons) in the user's language.
   QTranslator qtTexts;
   if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     QApplication::installTranslator(&qtTexts);
 
-  // The icon of all three windows. Its images are PNG: said so, no image format plugin is
-  // loaded to find it out.
-  QIcon icon;
-  for (int size : {16, 24, 32, 48, 64, 128, 256})
-    icon.addPixmap(QPixmap(QStringLiteral(":/icons/lanvik-%1.png").arg(size), "PNG"));
-  QApplication::setWindowIcon(icon);
+  if (line.spare) SetWindowIcon();  // a spare has the time now
 
   settings::Globals globals{QString()};
   platform::DesktopOs os;
@@ -141,6 +146,15 @@ int Start(int& argc, char** argv, const std::function<void(QWidget& window)>& sh
                                       line.settingsFile});
   ui.setOwner(&window);
   fileDialogs.setOwner(&window);
+  if (line.spare) {
+    Spare spare(window, host, line.settingsFile, shown);
+    if (!spare.Serve()) {
+      Print(stderr, texts::kSpareNotServing + u'\n');
+      return 1;
+    }
+    return QApplication::exec();
+  }
+  SetWindowIconAfterFirstPaint(window);
   window.Load();
   if (readAhead.joinable()) readAhead.join();
   if (shown) shown(window);
