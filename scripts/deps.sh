@@ -9,7 +9,7 @@ run=(xvfb xauth x11-utils xdotool imagemagick openbox weston qt6-wayland)
 bench=(libbenchmark-dev time valgrind jq xvfb xauth)
 test=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xauth x11-utils xdotool
   imagemagick desktop-file-utils appstream weston qt6-wayland openbox dpkg-dev file lintian
-  dbus-daemon dbus-bin)
+  dbus-daemon dbus-bin libglib2.0-bin)
 
 want=("${build[@]}")
 case "${1:-build}" in

@@ -6,7 +6,7 @@
 # Usage: spare_test.sh LANVIK-COMMAND LANVIK-QT
 set -euo pipefail
 source "$(dirname "$0")/../support/needs.sh"
-needs Xvfb xdotool xprop dbus-daemon dbus-send
+needs Xvfb xdotool xprop dbus-daemon dbus-send gdbus
 command=$1 qt=$2
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
@@ -31,7 +31,25 @@ ini="$work/prog/LANVIK.INI"
 printf '%s\n' '[COMMON]' '00="/bin/sh"' 'TOP= 750' 'LEFT= 1500' 'WIDTH= 4500' '[/bin/sh]' 'DOS="1"' 'STDOUT="1"' 'STDERR="0"' 'LFN="0"' \
   "00=\"-c 'pwd; echo \"\$VAR\"'\"" >"$ini"
 
-{ read -r address; read -r bus; } < <(dbus-daemon --session --fork --print-address=1 --print-pid=1)
+# A bus of its own that starts no services and lets another user connect, as a shared bus would.
+cat >"$work/bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=$work</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow send_destination="*"/>
+    <allow receive_sender="*"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+chmod 755 "$work"
+{ read -r address; read -r bus; } < <(dbus-daemon --config-file="$work/bus.conf" --fork \
+  --print-address=1 --print-pid=1)
 export DBUS_SESSION_BUS_ADDRESS=$address
 owner() {  # the pid of the process that owns org.lanvik.Lanvik
   local name
@@ -42,7 +60,11 @@ owner() {  # the pid of the process that owns org.lanvik.Lanvik
   dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
     org.freedesktop.DBus.GetConnectionUnixProcessID "string:$name" | sed -n 's/^ *uint32 //p'
 }
-window_of() { xdotool search --onlyvisible --pid "$1" --name '^Lanvik ' 2>/dev/null | head -n 1; }
+window_of() {  # the shown main window of a process; fails when it has none
+  local w
+  w=$(xdotool search --all --onlyvisible --pid "$1" --name '^Lanvik ' 2>/dev/null | head -n 1)
+  [ -n "$w" ] && echo "$w"
+}
 
 "$work/prog/lanvik" --spare >"$work/spare.log" 2>&1 &
 spare=$!
@@ -52,6 +74,19 @@ within "the spare took no name: $(cat "$work/spare.log")" owner
 # A second spare finds the name taken and says so.
 if "$work/prog/lanvik" --spare >"$work/second.log" 2>&1; then fail "a second spare started"; fi
 grep -q '待機できません' "$work/second.log" || fail "the second spare said: $(cat "$work/second.log")"
+
+# Another user's call is refused, and the spare stays a spare.
+if [ "$(id -u)" -eq 0 ]; then
+  if runuser -u nobody -- gdbus call --session --dest org.lanvik.Lanvik \
+    --object-path /org/lanvik/Lanvik --method org.freedesktop.Application.Activate '{}' \
+    >"$work/nobody.log" 2>&1; then
+    fail "another user woke the spare"
+  fi
+  grep -q 'AccessDenied' "$work/nobody.log" || fail "another user's call got: $(cat "$work/nobody.log")"
+  [ "$(owner)" = "$spare" ] || fail "the spare gave up its name to another user's call"
+  ! xdotool search --onlyvisible --name '^Lanvik ' >/dev/null 2>&1 ||
+    fail "another user's call showed the window"
+fi
 
 # Woken from another folder with a variable of its own; the command ends once the spare has it.
 (cd "$work/elsewhere" && VAR="from the caller" "$work/prog/lanvik") || fail "lanvik failed"
@@ -83,6 +118,9 @@ printf '[COMMON]\n' >"$work/other.ini"
 "$work/prog/lanvik" --settings "$work/other.ini" >"$work/cold.log" 2>&1 &
 client=$!
 within "no cold window for the other settings file" window_of "$client"
+# A cold window takes its icon after its first paint.
+within "the cold window has no icon" bash -c \
+  "xprop -id $(window_of "$client") _NET_WM_ICON | grep -q 'Icon (16 x 16)'"
 kill "$client"
 wait "$client" 2>/dev/null || true
 client=""
