@@ -1,6 +1,7 @@
 #include "app/spare.h"
 
 #include "app/main_window.h"
+#include "app/window_icon.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -21,6 +22,7 @@ Spare::Spare(MainWindow& window, platform::SystemHost& host, const QString& sett
       settingsFile_(Absolute(settingsFile)),
       shown_(std::move(shown)),
       environment_(platform::OwnEnvironment()),
+      startsNext_(!platform::StartedByTheBus()),
       bus_([this](const platform::Caller& caller) { return Accept(caller); }) {
   connect(&bus_, &platform::SpareBus::Woken, this, &Spare::Wake);
 }
@@ -39,6 +41,11 @@ void Spare::Wake(const platform::Caller& caller) {
   (void)platform::AdoptCaller(caller);  // a folder gone since the call: the spare's own stays
   window_.Load();
   if (shown_) shown_(window_);
+  if (!startsNext_) return;
+  AfterFirstPaint(window_, [this] { StartNext(); });
+}
+
+void Spare::StartNext() {
   QStringList arguments{QStringLiteral("--spare"), QStringLiteral("--program-dir"),
                         host_.ProgramDir()};
   if (!settingsFile_.isEmpty()) arguments << QStringLiteral("--settings") << settingsFile_;

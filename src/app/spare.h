@@ -29,12 +29,15 @@ class Spare : public QObject {
  private:
   bool Accept(const platform::Caller& caller) const;
   void Wake(const platform::Caller& caller);
+  void StartNext();
 
   MainWindow& window_;
   platform::SystemHost& host_;
   QString settingsFile_;  // absolute, or empty for the program folder's
   std::function<void(QWidget& window)> shown_;
   QByteArray environment_;  // this spare's own, for the next one
+  // A spare the bus started for one call is no spare the user turned on: it starts no next one.
+  bool startsNext_;
   platform::SpareBus bus_;
 };
 

@@ -16,26 +16,33 @@ void SetWindowIcon() {
   QApplication::setWindowIcon(icon);
 }
 
-void SetWindowIconAfterFirstPaint(QWidget& window) {
+void AfterFirstPaint(QWidget& window, std::function<void()> then) {
   class AfterPaint : public QObject {
    public:
-    using QObject::QObject;
+    AfterPaint(QWidget* window, std::function<void()> then)
+        : QObject(window), then_(std::move(then)) {}
     bool eventFilter(QObject* watched, QEvent* e) override {
       if (e->type() == QEvent::Paint) {
         watched->removeEventFilter(this);
-        // Queued: the children's paint and the flush of the first frame come first.
         QMetaObject::invokeMethod(
             this,
             [this] {
-              SetWindowIcon();
+              then_();
               deleteLater();
             },
             Qt::QueuedConnection);
       }
       return QObject::eventFilter(watched, e);
     }
+
+   private:
+    std::function<void()> then_;
   };
-  window.installEventFilter(new AfterPaint(&window));
+  window.installEventFilter(new AfterPaint(&window, std::move(then)));
+}
+
+void SetWindowIconAfterFirstPaint(QWidget& window) {
+  AfterFirstPaint(window, [] { SetWindowIcon(); });
 }
 
 }  // namespace lanvik::app

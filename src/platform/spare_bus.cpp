@@ -95,6 +95,11 @@ void SpareBus::ActivateAction(const QString&, const QVariantList&, const QVarian
   sendErrorReply(QDBusError::NotSupported, QStringLiteral("Lanvik has no actions"));
 }
 
+// The bus says so in the environment of the processes it starts.
+bool StartedByTheBus() {
+  return std::getenv("DBUS_STARTER_BUS_TYPE") != nullptr;
+}
+
 QByteArray OwnEnvironment() {
   QByteArray all;
   for (char** e = environ; *e; ++e) {
@@ -105,9 +110,9 @@ QByteArray OwnEnvironment() {
 }
 
 bool AdoptCaller(const Caller& caller) {
-  if (!caller.workingFolder.isEmpty() && ::chdir(caller.workingFolder.constData()) != 0)
-    return false;
-  if (caller.environment.isEmpty()) return true;
+  const bool entered =
+      caller.workingFolder.isEmpty() || ::chdir(caller.workingFolder.constData()) == 0;
+  if (caller.environment.isEmpty()) return entered;
   ::clearenv();
   for (const QByteArray& entry : caller.environment.split('\0')) {
     const qsizetype equals = entry.indexOf('=');
@@ -117,7 +122,7 @@ bool AdoptCaller(const Caller& caller) {
   // Consumed by the window, as a cold start's toolkit does: the programs it runs do not see it.
   ::unsetenv("DESKTOP_STARTUP_ID");
   ::unsetenv("XDG_ACTIVATION_TOKEN");
-  return true;
+  return entered;
 }
 
 bool StartInBackground(const QString& program, const QStringList& arguments,

@@ -53,11 +53,15 @@ class SpareBus : public QObject, protected QDBusContext {
   bool woken_ = false;
 };
 
+// Whether the bus started this process for a call (a desktop that activates Lanvik), rather
+// than the user's unit or autostart entry.
+[[nodiscard]] bool StartedByTheBus();
+
 // The environment of this process as NUL-separated entries.
 [[nodiscard]] QByteArray OwnEnvironment();
 
-// Takes on the caller's working folder and environment; false (and nothing changed but what
-// was already done) when the folder cannot be entered.
+// Takes on the caller's working folder and environment; false when the folder cannot be
+// entered (gone since the call), which leaves this process's own.
 bool AdoptCaller(const Caller& caller);
 
 // Starts `program` with `arguments` and `environment`, detached from this process, in a session
