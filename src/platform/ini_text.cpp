@@ -69,6 +69,12 @@ void IniText::FindHeaders(const QByteArray* wanted) const {
   sections_.back().end = static_cast<int>(lines_.size());  // the last section ends the file
 }
 
+void IniText::FindAllSections() const {
+  (void)FindSection(u"");  // the lines before the first header, and the index begun
+  std::lock_guard lock(indexMutex_);
+  while (scanned_ < lines_.size() || SplitNext()) FindHeaders(nullptr);
+}
+
 int IniText::FindSection(QStringView section) const {
   std::lock_guard lock(indexMutex_);
   // Reads come in runs of one section (a list of 21 options, the five flags): the name last
