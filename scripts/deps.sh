@@ -3,7 +3,7 @@
 # Usage: scripts/deps.sh build|run|test|bench
 set -euo pipefail
 
-build=(cmake ninja-build g++ pkg-config libdbus-1-dev qt6-base-dev libgl-dev fonts-ipafont-gothic xdg-utils qt6-translations-l10n
+build=(cmake ninja-build g++ pkg-config libdbus-1-dev libxcb1-dev qt6-base-dev libgl-dev fonts-ipafont-gothic xdg-utils qt6-translations-l10n
   qt6-wayland)
 run=(xvfb xauth x11-utils xdotool imagemagick openbox weston qt6-wayland)
 bench=(libbenchmark-dev time valgrind jq xvfb xauth dbus-daemon dbus-bin)

@@ -2,6 +2,7 @@
 
 #include "app/main_window.h"
 #include "app/window_icon.h"
+#include "platform/startup_token.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -39,6 +40,7 @@ bool Spare::Accept(const platform::Caller& caller) const {
 
 void Spare::Wake(const platform::Caller& caller) {
   (void)platform::AdoptCaller(caller);  // a folder gone since the call: the spare's own stays
+  platform::TakeStartupToken(window_, caller.startupId);
   window_.Load();
   if (shown_) shown_(window_);
   if (!startsNext_) return;

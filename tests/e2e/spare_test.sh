@@ -29,7 +29,7 @@ cp "$command" "$work/prog/lanvik"
 cp "$qt" "$work/prog/lanvik-qt"
 ini="$work/prog/LANVIK.INI"
 printf '%s\n' '[COMMON]' '00="/bin/sh"' 'TOP= 750' 'LEFT= 1500' 'WIDTH= 4500' '[/bin/sh]' 'DOS="1"' 'STDOUT="1"' 'STDERR="0"' 'LFN="0"' \
-  "00=\"-c 'pwd; echo \"\$VAR\"'\"" >"$ini"
+  "00=\"-c 'pwd; echo \"\$VAR\"; echo \"\$DESKTOP_STARTUP_ID\"'\"" >"$ini"
 
 # A bus of its own that starts no services and lets another user connect, as a shared bus would.
 cat >"$work/bus.conf" <<CONF
@@ -89,17 +89,21 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 
 # Woken from another folder with a variable of its own; the command ends once the spare has it.
-(cd "$work/elsewhere" && VAR="from the caller" "$work/prog/lanvik") || fail "lanvik failed"
+(cd "$work/elsewhere" && VAR="from the caller" DESKTOP_STARTUP_ID="lanvik-test_TIME42" \
+  "$work/prog/lanvik") || fail "lanvik failed"
 within "the spare shows no window" window_of "$spare"
 window=$(window_of "$spare")
 within "no new spare took the name" bash -c "p=\$($(declare -f owner); owner) && [ \"\$p\" != $spare ]"
 started+=("$(owner)")
 xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (16 x 16)' ||
   fail "the window has no icon: $(xprop -id "$window" _NET_WM_ICON | head -c 200)"
+# The launch's startup token, which the window manager gives the focus by, is the window's.
+xprop -id "$window" _NET_STARTUP_ID | grep -qF '"lanvik-test_TIME42"' ||
+  fail "the window has not the caller's startup token: $(xprop -id "$window" _NET_STARTUP_ID)"
 xdotool windowfocus --sync "$window"
 xdotool key Return
 within "no result file" test -s "$work/prog/LVKTMP.TXT"
-diff <(printf '%s\n' "$work/elsewhere" "from the caller") "$work/prog/LVKTMP.TXT" ||
+diff <(printf '%s\n' "$work/elsewhere" "from the caller" "") "$work/prog/LVKTMP.TXT" ||
   fail "the run did not have the caller's folder and variable"
 # The place and width stored in the file, read when the spare woke.
 geometry=$(xdotool getwindowgeometry "$window")
