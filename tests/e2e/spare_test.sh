@@ -128,4 +128,12 @@ within "the cold window has no icon" bash -c \
 kill "$client"
 wait "$client" 2>/dev/null || true
 client=""
+
+# No bus at all: the command starts the window cold, as ever.
+DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" "$work/prog/lanvik" >"$work/nobus.log" 2>&1 &
+client=$!
+within "no cold window without a bus: $(cat "$work/nobus.log")" window_of "$client"
+kill "$client"
+wait "$client" 2>/dev/null || true
+client=""
 echo "1 passed, 0 failed"
