@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -79,6 +80,9 @@ CommandLine ParseCommandLine(int argc, char** argv, const platform::Version& ver
     line.settingsFile = parser.value(settings);
     line.programDir = parser.value(programDir);
     line.spare = parser.isSet(spare);
+    // A spare reads its file once woken, in the caller's working folder.
+    if (line.spare && !line.settingsFile.isEmpty())
+      line.settingsFile = QFileInfo(line.settingsFile).absoluteFilePath();
   }
   return line;
 }
@@ -123,12 +127,13 @@ int Start(int& argc, char** argv, const std::function<void(QWidget& window)>& sh
   // The settings file is read (checked, split into lines) on a thread of its own while the
   // window is made, which takes longer; the window's first read then finds it read.
   std::thread readAhead;
-  if (!line.spare) try {
+  try {
+    if (!line.spare)  // a spare reads it once woken
       readAhead = std::thread(platform::ReadProfileAhead,
                               settings::ChoosePlaces(host.ProgramDir(), line.settingsFile).iniPath);
-    } catch (const std::system_error&) {
-      // read by the window, as without it
-    }
+  } catch (const std::system_error&) {
+    // read by the window, as without it
+  }
   // Qt's own texts (file dialogs, standard buttons) in the user's language.
   QTranslator qtTexts;
   if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),

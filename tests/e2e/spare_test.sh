@@ -129,6 +129,24 @@ kill "$client"
 wait "$client" 2>/dev/null || true
 client=""
 
+# A spare for a settings file named relative to its folder serves that file to a caller in
+# another folder that names it absolutely.
+mkdir "$work/files"
+kill "${started[0]}"  # the next spare, which holds the name
+within "the next spare kept the name" bash -c "! ($(declare -f owner); owner)"
+printf '[COMMON]\nLEFT= 3000\nTOP= 1500\nWIDTH= 6000\n' >"$work/files/named.ini"
+(cd "$work/files" && exec "$work/prog/lanvik" --spare --settings named.ini) >"$work/named.log" 2>&1 &
+spare=$!
+within "the spare for named.ini took no name: $(cat "$work/named.log")" bash -c \
+  "p=\$($(declare -f owner); owner) && [ \"\$p\" = $spare ]"
+(cd "$work/elsewhere" && "$work/prog/lanvik" --settings "$work/files/named.ini") || fail "lanvik failed"
+within "the spare for named.ini shows no window" window_of "$spare"
+geometry=$(xdotool getwindowgeometry "$(window_of "$spare")")
+grep -q 'Position: 200,100' <<<"$geometry" || fail "the spare did not read named.ini: $geometry"
+kill "$spare"
+wait "$spare" 2>/dev/null || true
+spare=""
+
 # No bus at all: the command starts the window cold, as ever.
 DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" "$work/prog/lanvik" >"$work/nobus.log" 2>&1 &
 client=$!
