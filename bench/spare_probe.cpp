@@ -32,10 +32,10 @@ double NowMs() {
   std::exit(2);
 }
 
-pid_t Spawn(std::vector<char*> argv) {
+pid_t Spawn(std::vector<char*> argv, char** env = environ) {
   argv.push_back(nullptr);
   pid_t pid = -1;
-  if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+  if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), env) != 0)
     Fail("cannot start a program");
   return pid;
 }
@@ -102,7 +102,14 @@ int main(int argc, char** argv) {
   ::alarm(60);  // a round that never ends ends the benchmark, not the machine's patience
   DBusConnection* bus = dbus_bus_get_private(DBUS_BUS_SESSION, nullptr);
   if (!bus) Fail("no session bus");
-  const pid_t spare = Spawn(std::vector<char*>(argv + 4, argv + argc));
+  // The spare of `warm` is told it was started by the bus, for the call: as such a spare does,
+  // it starts no next spare, whose start would otherwise fall in the timed first paint
+  // (`ready` times it).
+  std::vector<char*> env;
+  for (char** e = environ; *e; ++e) env.push_back(*e);
+  env.push_back(const_cast<char*>("DBUS_STARTER_BUS_TYPE=session"));
+  env.push_back(nullptr);
+  const pid_t spare = Spawn(std::vector<char*>(argv + 4, argv + argc), warm ? env.data() : environ);
   const std::string first = WaitForOwner(bus, [](const std::string& o) { return !o.empty(); });
 
   const double start = NowMs();

@@ -14,7 +14,7 @@ spare="" bus="" client=""
 started=()  # every spare and window this test started, by pid
 cleanup() {
   for p in "${started[@]}" "$spare" "$client" "$bus" "${XVFB_PID:-}"; do
-    [ -n "$p" ] && kill "$p" 2>/dev/null
+    if [ -n "$p" ]; then kill "$p" 2>/dev/null || true; fi  # some have ended already
   done
   rm -rf "$work"
 }
