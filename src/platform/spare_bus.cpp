@@ -41,9 +41,10 @@ Caller CallerOf(const QVariantMap& data) {
   caller.environment = Bytes(data, kEnvironment);
   caller.programDir = QFile::decodeName(Bytes(data, kProgramDir));
   caller.settingsFile = QFile::decodeName(Bytes(data, kSettingsFile));
-  caller.startupId = data.value(QStringLiteral("activation-token")).toString().toUtf8();
+  // X11's token, which is the one the window can carry; Wayland's when there is no other.
+  caller.startupId = data.value(QStringLiteral("desktop-startup-id")).toString().toUtf8();
   if (caller.startupId.isEmpty())
-    caller.startupId = data.value(QStringLiteral("desktop-startup-id")).toString().toUtf8();
+    caller.startupId = data.value(QStringLiteral("activation-token")).toString().toUtf8();
   return caller;
 }
 
