@@ -76,11 +76,14 @@ ticks_before=$(ticks)
 sleep "${IDLE_SECONDS:-60}"
 idle_cpu_ms=$(awk -v a="$(ticks)" -v b="$ticks_before" -v hz="$(getconf CLK_TCK)" \
   'BEGIN { print (a - b) * 1000 / hz }')
-idle_private=$(awk '/^Private_(Clean|Dirty):/ { s += $2 } END { print s }' "/proc/$idle/smaps_rollup")
+# Its own memory is what it wrote (Private_Dirty); its clean private pages are the libraries'
+# that no other process maps just now, which any other Qt program would share.
+idle_private=$(awk '/^Private_Dirty:/ { print $2 }' "/proc/$idle/smaps_rollup")
+idle_clean=$(awk '/^Private_Clean:/ { print $2 }' "/proc/$idle/smaps_rollup")
 idle_rss=$(awk '/^Rss:/ { print $2 }' "/proc/$idle/smaps_rollup")
 kill "$idle"
 wait "$idle" 2>/dev/null || true
-echo "ready again $ready ms; idle CPU $idle_cpu_ms ms, private $idle_private kB of $idle_rss kB"
+echo "ready again $ready ms; idle CPU $idle_cpu_ms ms, private $idle_private kB (and $idle_clean kB clean) of $idle_rss kB"
 echo "== peak memory as a whole process, median of five (kB)"
 peak() {
   for _ in 1 2 3 4 5; do /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; done |
@@ -130,7 +133,7 @@ bare_window=$(ms BM_StartupBareWindow)
   done
   echo "| A spare ready again after a wake, from the \`lanvik\` exec to the new spare holding its name, median of 21 (\`spare_probe ready\`) | $(f 1 "$ready") ms | | | ≤ 300 ms |"
   echo "| A waiting spare, CPU over ${IDLE_SECONDS:-60} s | $idle_cpu_ms ms | | | 0 |"
-  echo "| A waiting spare, private memory (resident $idle_rss kB) | $idle_private kB | | | ≤ 5 MB |"
+  echo "| A waiting spare, private memory written (resident $idle_rss kB; clean private pages of libraries no other process maps now, $idle_clean kB) | $idle_private kB | | | ≤ 5 MB |"
   echo "| Start-up, instructions (callgrind), 99 executables | $instructions_99 | $instructions_bare | $(ratio "$instructions_99" "$instructions_bare") | |"
   echo "| Start-up, instructions (callgrind), 1000 executables | $instructions_1000 | $instructions_bare | $(ratio "$instructions_1000" "$instructions_bare") | |"
   echo "| Peak memory, whole process, 99 executables | $memory_99 kB | $memory_bare kB | $(ratio "$memory_99" "$memory_bare") | |"
