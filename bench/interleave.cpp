@@ -4,10 +4,13 @@
 // Prints one JSON object: each command's median and quartiles of wall time in ms, and beside the
 // floor the ratio of the medians with a 95 % interval (resampling the rounds) and the quartiles of
 // the per-round ratios. hyperfine runs all rounds of one command before the next and would count
-// drift; this is the small loop it does not have.
+// drift; this is the small loop it does not have. A command whose first word is `@timed` times
+// itself: it prints its own milliseconds as its last line (spare_probe, whose set-up is no part
+// of the time).
 #include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -27,20 +30,43 @@ double NowMs() {
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-// The wall time of one run, from the spawn to the end of the wait; exits when the command fails.
+// The wall time of one run, from the spawn to the end of the wait, or the time a self-timed
+// command prints; exits when the command fails.
 double RunOnce(std::vector<char*>& command) {
+  const bool timed = std::strcmp(command[0], "@timed") == 0;
+  char** argv = command.data() + (timed ? 1 : 0);
+  int out[2] = {-1, -1};
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  if (timed) {
+    if (::pipe(out) != 0) std::exit(2);
+    ::posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    ::posix_spawn_file_actions_addclose(&actions, out[0]);
+  }
   const double start = NowMs();
   pid_t pid = -1;
-  if (::posix_spawn(&pid, command[0], nullptr, nullptr, command.data(), environ) != 0) {
+  if (::posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ) != 0) {
     std::fprintf(stderr, "interleave: cannot start %s\n", command[0]);
     std::exit(2);
+  }
+  ::posix_spawn_file_actions_destroy(&actions);
+  std::string printed;
+  if (timed) {
+    ::close(out[1]);
+    char buffer[256];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) printed.append(buffer, n);
+    ::close(out[0]);
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
   const double end = NowMs();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "interleave: %s failed (status %d)\n", command[0], status);
+    std::fprintf(stderr, "interleave: %s failed (status %d)\n", argv[0], status);
     std::exit(2);
+  }
+  if (timed) {
+    const size_t last = printed.find_last_of('\n', printed.size() >= 2 ? printed.size() - 2 : 0);
+    return std::atof(printed.c_str() + (last == std::string::npos ? 0 : last + 1));
   }
   return end - start;
 }

@@ -9,6 +9,7 @@
 #include "workload.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -23,26 +24,30 @@ namespace {
 
 using namespace lanvik;
 
-// Each start reads the file cold, as a new process does: the file is given another old time
-// before it, so the process-wide cache of the files read cannot prove it unchanged.
+// Each start reads and parses the file cold, as a new process does: it finds the file in a
+// program folder of its own, made before it, whose file the process-wide cache of the files
+// read has never seen. (A file it has seen, given another time, would be read again but not
+// parsed, its bytes being the same.)
 void BM_StartupMainWindow(benchmark::State& state) {
   QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("LANVIK.INI"));
-  bench::WriteSettingsFile(path, static_cast<int>(state.range(0)));
-  const QByteArray name = QFile::encodeName(path);
-  timespec stamp{};
-  ::clock_gettime(CLOCK_REALTIME, &stamp);
-  stamp.tv_sec -= 3600;
-  bench::BenchHost host(dir.path());
+  const QString first = dir.filePath(QStringLiteral("LANVIK.INI"));
+  bench::WriteSettingsFile(first, static_cast<int>(state.range(0)));
+  int start = 0;
   platform::SystemOs os;
   platform::QtUi ui;
   platform::QtFileDialogs fileDialogs;
   platform::QtModalRunner modal;
   for (auto _ : state) {
     state.PauseTiming();
-    ++stamp.tv_sec;
-    const timespec times[2] = {stamp, stamp};
-    ::utimensat(AT_FDCWD, name.constData(), times, 0);
+    const QString folder = dir.filePath(QString::number(++start));
+    const QString path = folder + QStringLiteral("/LANVIK.INI");
+    if (!QDir().mkpath(folder) || !QFile::copy(first, path))
+      state.SkipWithError("cannot copy the settings file");
+    // An hour old, as the file of a start that is not being written.
+    const timespec hourAgo{std::time(nullptr) - 3600, 0};
+    const timespec times[2] = {hourAgo, hourAgo};
+    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+    bench::BenchHost host(folder);
     state.ResumeTiming();
     app::MainWindow window(app::Services{host, os, ui, fileDialogs, modal});
     window.Load();  // shows it

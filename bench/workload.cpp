@@ -31,7 +31,9 @@ void WriteSettingsFile(const QString& path, int executables) {
     text +=
         QStringLiteral("%1=\"%2\"\n").arg(i, 2, 10, QChar(u'0')).arg(ExecutableText(i)).toUtf8();
   }
-  for (int i = 0; i < executables; ++i) {
+  // The sections in the reverse order of the list: the one a start reads, the first
+  // executable's, comes last, so that no figure gains from finding it early.
+  for (int i = executables - 1; i >= 0; --i) {
     text += "\n[" + ExecutableText(i).toUtf8() + "]\n";
     text += "OPTDIR=\"/home/user/資料/project-" + QByteArray::number(i) + "/src/\"\n";
     text += "DOS=\"0\"\nSTDOUT=\"1\"\nSTDERR=\"1\"\nVIEW=\"1\"\nLFN=\"1\"\n";

@@ -86,6 +86,10 @@ inline const QString kSilentBus = QStringLiteral(
     "lanvik: セッションバスが応答しません。デスクトップ通知と支援技術なしで起動します"
     "（DBUS_SESSION_BUS_ADDRESS を確かめてください）");
 
+// The spare (lanvik --spare), which waits on the session bus.
+inline const QString kSpareNotServing = QStringLiteral(
+    "lanvik: 待機できません（セッション バスがないか、ほかの Lanvik がすでに待機しています）");
+
 // A failed write of the settings file: the file's path follows, then on a line of its own why.
 inline const QString kCannotWriteSettings = QStringLiteral("設定ファイルに書き込めません: ");
 

@@ -3,13 +3,13 @@
 # Usage: scripts/deps.sh build|run|test|bench
 set -euo pipefail
 
-build=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libglib2.0-dev fonts-ipafont-gothic
+build=(cmake ninja-build g++ pkg-config libdbus-1-dev libxcb1-dev qt6-base-dev libgl-dev libglib2.0-dev fonts-ipafont-gothic
   xdg-utils qt6-translations-l10n qt6-wayland)
 run=(xvfb xauth x11-utils xdotool imagemagick openbox weston qt6-wayland)
-bench=(libbenchmark-dev time valgrind jq xvfb xauth)
+bench=(libbenchmark-dev time valgrind jq xvfb xauth dbus-daemon dbus-bin)
 test=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xauth x11-utils xdotool
   imagemagick desktop-file-utils appstream weston qt6-wayland openbox dpkg-dev file lintian
-  dbus-daemon dbus-bin e2fsprogs mount python3 clang)
+  dbus-daemon dbus-bin e2fsprogs mount python3 clang libglib2.0-bin)
 
 want=("${build[@]}")
 case "${1:-build}" in

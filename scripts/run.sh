@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh run
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
-cmake --build build --target lanvik
+cmake --build build --target lanvik lanvik_qt
 
 # Qt wants a private runtime folder (a login session has one); without it, it warns and makes
 # its own under /tmp. This one is made with mode 0700 and goes when the script ends.

@@ -1,6 +1,8 @@
 #include "app/start.h"
 
 #include "app/main_window.h"
+#include "app/spare.h"
+#include "app/window_icon.h"
 #include "platform/widgets/desktop_os.h"
 #include "platform/widgets/file_dialog.h"
 #include "platform/widgets/host.h"
@@ -13,10 +15,9 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QIcon>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QPixmap>
 #include <QTranslator>
 
 #include <chrono>
@@ -40,6 +41,8 @@ void Print(std::FILE* to, const QString& text) {
 // What the command line asks for before any window: a settings file, or help, or the version.
 struct CommandLine {
   QString settingsFile;
+  QString programDir;  // named by the `lanvik` command
+  bool spare = false;
   std::optional<int> exitNow;  // the program ends at once with this status
 };
 
@@ -53,7 +56,12 @@ CommandLine ParseCommandLine(int argc, char** argv, const platform::Version& ver
                                  texts::kOptionVersion);
   const QCommandLineOption settings(QStringLiteral("settings"), texts::kOptionSettings,
                                     QStringLiteral("FILE"));
-  parser.addOptions({help, shown, settings});
+  // Given by the `lanvik` command, which lists neither in its help.
+  QCommandLineOption spare(QStringLiteral("spare"), QString());
+  QCommandLineOption programDir(QStringLiteral("program-dir"), QString(), QStringLiteral("DIR"));
+  spare.setFlags(QCommandLineOption::HiddenFromHelp);
+  programDir.setFlags(QCommandLineOption::HiddenFromHelp);
+  parser.addOptions({help, shown, settings, spare, programDir});
   CommandLine line;
   if (!parser.parse(arguments)) {
     Print(stderr, QStringLiteral("lanvik: ") + parser.errorText() + u'\n');
@@ -71,6 +79,11 @@ CommandLine ParseCommandLine(int argc, char** argv, const platform::Version& ver
     line.exitNow = 0;
   } else {
     line.settingsFile = parser.value(settings);
+    line.programDir = parser.value(programDir);
+    line.spare = parser.isSet(spare);
+    // A spare reads its file once woken, in the caller's working folder.
+    if (line.spare && !line.settingsFile.isEmpty())
+      line.settingsFile = QFileInfo(line.settingsFile).absoluteFilePath();
   }
   return line;
 }
@@ -105,6 +118,7 @@ int Start(int& argc, char** argv, const std::function<void(QWidget& window)>& sh
   platform::SystemHost host;
   const CommandLine line = ParseCommandLine(argc, argv, host.ProgramVersion());
   if (line.exitNow) return *line.exitNow;
+  host.SetProgramDir(line.programDir);
 
   // Qt's connection to the session bus (made as the application starts, for assistive
   // technologies) has no time limit: a bus that takes it and never answers would keep the
@@ -123,8 +137,9 @@ int Start(int& argc, char** argv, const std::function<void(QWidget& window)>& sh
   // window is made, which takes longer; the window's first read then finds it read.
   std::thread readAhead;
   try {
-    readAhead = std::thread(platform::ReadProfileAhead,
-                            settings::ChoosePlaces(host.ProgramDir(), line.settingsFile).iniPath);
+    if (!line.spare)  // a spare reads it once woken
+      readAhead = std::thread(platform::ReadProfileAhead,
+                              settings::ChoosePlaces(host.ProgramDir(), line.settingsFile).iniPath);
   } catch (const std::system_error&) {
     // read by the window, as without it
   }
@@ -134,12 +149,7 @@ int Start(int& argc, char** argv, const std::function<void(QWidget& window)>& sh
                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     QApplication::installTranslator(&qtTexts);
 
-  // The icon of all three windows. Its images are PNG: said so, no image format plugin is
-  // loaded to find it out.
-  QIcon icon;
-  for (int size : {16, 24, 32, 48, 64, 128, 256})
-    icon.addPixmap(QPixmap(QStringLiteral(":/icons/lanvik-%1.png").arg(size), "PNG"));
-  QApplication::setWindowIcon(icon);
+  if (line.spare) SetWindowIcon();  // a spare has the time now
 
   platform::DesktopOs os;
   platform::QtUi ui;
@@ -149,6 +159,15 @@ int Start(int& argc, char** argv, const std::function<void(QWidget& window)>& sh
       Services{host, os, ui, fileDialogs, modal, platform::kRunTimeLimit, line.settingsFile});
   ui.setOwner(&window);
   fileDialogs.setOwner(&window);
+  if (line.spare) {
+    Spare spare(window, host, line.settingsFile, shown);
+    if (!spare.Serve()) {
+      Print(stderr, texts::kSpareNotServing + u'\n');
+      return 1;
+    }
+    return QApplication::exec();
+  }
+  SetWindowIconAfterFirstPaint(window);
   window.Load();
   if (readAhead.joinable()) readAhead.join();
   if (shown) shown(window);

@@ -3,12 +3,14 @@
 # connection open in silence): the real window still appears under Xvfb, within a few seconds,
 # Lanvik says on the terminal that it goes on without the bus, and a run that fails (which is
 # told on the bus when there is one) still ends with its history stored. The program it
-# launches gets the user's bus address as it was.
-# Usage: silent_bus_test.sh LANVIK-BINARY
+# launches gets the user's bus address as it was. It is started as the user starts it, by the
+# `lanvik` command, which asks the bus for a spare first.
+# Usage: silent_bus_test.sh LANVIK-COMMAND LANVIK-WINDOW-PROGRAM
 set -euo pipefail
 source "$(dirname "$0")/../support/needs.sh"
 needs Xvfb xdotool python3
-binary=$1
+command=$1
+window_program=$2
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 app="" listener=""
@@ -20,7 +22,8 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 source "$here/../../scripts/xvfb.sh"
 start_xvfb
-cp "$binary" "$work/lanvik"
+cp "$command" "$work/lanvik"
+cp "$window_program" "$work/lanvik-qt"
 printf '#!/bin/sh\nprintf %%s "$DBUS_SESSION_BUS_ADDRESS" >"%s/address"\nexit 2\n' "$work" >"$work/fail.sh"
 chmod +x "$work/fail.sh"
 printf '[COMMON]\n00="%s"\n' "$work/fail.sh" >"$work/LANVIK.INI"

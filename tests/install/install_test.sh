@@ -39,9 +39,29 @@ done
 grep -q '^StartupWMClass=lanvik$' "$desktop" || fail "the desktop entry names no window class"
 [ -f "$prefix/share/man/man1/lanvik.1.gz" ] || fail "no man page"
 
+# The window program, and the spare: its bus service, user unit and autostart entry all start
+# the installed command; a desktop that activates Lanvik over the bus finds the service.
+[ -x "$prefix/libexec/lanvik/lanvik-qt" ] || fail "no libexec/lanvik/lanvik-qt"
+grep -q '^DBusActivatable=true$' "$desktop" || fail "the desktop entry is not D-Bus activatable"
+service="$prefix/share/dbus-1/services/org.lanvik.Lanvik.service"
+grep -qx 'Name=org.lanvik.Lanvik' "$service" && grep -qx "Exec=$prefix/bin/lanvik --spare" "$service" ||
+  fail "the bus service does not start the spare: $(cat "$service")"
+unit="$prefix/lib/systemd/user/lanvik-spare.service"
+grep -qx "ExecStart=$prefix/bin/lanvik --spare" "$unit" || fail "the user unit: $(cat "$unit")"
+autostart="$prefix/share/lanvik/autostart/org.lanvik.Lanvik.Spare.desktop"
+grep -qx "Exec=$prefix/bin/lanvik --spare" "$autostart" || fail "the autostart entry: $(cat "$autostart")"
+desktop-file-validate "$autostart" || fail "the autostart entry does not validate"
+
+# A portable folder copied whole: its command finds its own window program.
+cp -a "$prefix" "$prefix.copy"
+trap 'rm -rf "$prefix" "$prefix.copy"' EXIT
+rm -rf "$prefix/libexec"  # the copy must not need the original's
+[[ $(env -u DBUS_SESSION_BUS_ADDRESS "$prefix.copy/bin/lanvik" --version) =~ ^lanvik\ [0-9] ]] ||
+  fail "the copied folder's lanvik does not run"
+
 # The README's steps that put Lanvik in the menu work in a fresh home folder.
 home=$(mktemp -d)
-trap 'rm -rf "$prefix" "$home"' EXIT
+trap 'rm -rf "$prefix" "$prefix.copy" "$home"' EXIT
 readme="$(dirname "$0")/../../README.md"
 steps=$(sed -n '/^## Installing it into a folder of your own/,/^## /p' "$readme" |
   grep -E '^    (mkdir|ln|cp) ' | sed "s|~/opt/lanvik|$prefix|g")
@@ -49,4 +69,6 @@ steps=$(sed -n '/^## Installing it into a folder of your own/,/^## /p' "$readme"
 HOME=$home bash -euo pipefail -c "$steps" || fail "the README's menu steps failed: $steps"
 [ -f "$home/.local/share/applications/org.lanvik.Lanvik.desktop" ] || fail "no menu entry"
 [ -f "$home/.local/share/icons/hicolor/48x48/apps/org.lanvik.Lanvik.png" ] || fail "no menu icon"
+[ -f "$home/.local/share/dbus-1/services/org.lanvik.Lanvik.service" ] ||
+  fail "no bus service for the menu entry"
 echo "1 passed, 0 failed"

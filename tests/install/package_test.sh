@@ -19,7 +19,10 @@ deb=$(ls "$work"/lanvik_*_*.deb 2>/dev/null | head -n 1)
   fail "the package is named $(basename "$deb")"
 
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
-for f in ./usr/bin/lanvik ./usr/share/applications/org.lanvik.Lanvik.desktop \
+for f in ./usr/bin/lanvik ./usr/libexec/lanvik/lanvik-qt \
+  ./usr/share/applications/org.lanvik.Lanvik.desktop \
+  ./usr/share/dbus-1/services/org.lanvik.Lanvik.service ./usr/lib/systemd/user/lanvik-spare.service \
+  ./usr/share/lanvik/autostart/org.lanvik.Lanvik.Spare.desktop \
   ./usr/share/icons/hicolor/48x48/apps/org.lanvik.Lanvik.png \
   ./usr/share/icons/hicolor/scalable/apps/org.lanvik.Lanvik.svg \
   ./usr/share/metainfo/org.lanvik.Lanvik.metainfo.xml ./usr/share/man/man1/lanvik.1.gz \
@@ -37,5 +40,9 @@ errors=$(lintian --no-tag-display-limit "$deb" 2>&1 | grep '^E:' || true)
 dpkg-deb -x "$deb" "$work/root"
 grep -qx 'Exec=/usr/bin/lanvik' "$work/root/usr/share/applications/org.lanvik.Lanvik.desktop" ||
   fail "the desktop entry does not start /usr/bin/lanvik"
-bash "$here/xdg_test.sh" "$work/root/usr/bin/lanvik" >/dev/null || fail "the packaged program as a normal user"
+grep -qx 'Exec=/usr/bin/lanvik --spare' "$work/root/usr/share/dbus-1/services/org.lanvik.Lanvik.service" ||
+  fail "the bus does not start the spare with /usr/bin/lanvik"
+grep -qx 'ExecStart=/usr/bin/lanvik --spare' "$work/root/usr/lib/systemd/user/lanvik-spare.service" ||
+  fail "the user unit does not start /usr/bin/lanvik --spare"
+bash "$here/xdg_test.sh" "$work/root/usr/bin/lanvik" "$work/root/usr/libexec/lanvik/lanvik-qt" >/dev/null || fail "the packaged program as a normal user"
 echo "1 passed, 0 failed"

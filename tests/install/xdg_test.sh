@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # A Lanvik installed where its user cannot write (as a package installs it in /usr/bin), started
 # by a normal user (nobody, when the tests run as root): the settings file and the result files
-# go to the user's XDG folders, and no message box appears. Usage: xdg_test.sh LANVIK-BINARY
+# go to the user's XDG folders, and no message box appears.
+# Usage: xdg_test.sh LANVIK-BINARY [WINDOW-PROGRAM]   (the second for a `lanvik` command, which
+# finds its window program in ../libexec/lanvik as installed)
 set -euo pipefail
 source "$(dirname "$0")/../support/needs.sh"
 needs Xvfb xdotool setpriv
@@ -23,6 +25,10 @@ start_xvfb
 # The program's folder: root's when the tests run as root, read-only otherwise.
 mkdir "$work/bin"
 cp "$binary" "$work/bin/lanvik"
+if [ -n "${2:-}" ]; then
+  mkdir -p "$work/libexec/lanvik"
+  cp "$2" "$work/libexec/lanvik/lanvik-qt"
+fi
 home="$work/home"
 mkdir -m 0777 "$home"
 if [ "$(id -u)" -eq 0 ]; then

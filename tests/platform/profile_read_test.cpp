@@ -98,10 +98,7 @@ class ObservedRead : public ::testing::TestWithParam<ReadCase> {
   QTemporaryDir dir;
 };
 
-TEST_P(ObservedRead, MatchesTheWindowsProfileFunctions) {
-  const ReadCase& c = GetParam();
-  const QString path = dir.filePath(QStringLiteral("LANVIK.INI"));
-  if (c.exists) test::WriteBytes(path, c.initial);
+void ExpectObservedReads(const ReadCase& c, const QString& path) {
   // Three times: the first reads of a section look through it, later ones use its index.
   for (int pass = 0; pass < 3; ++pass) {
     for (const ReadOp& op : c.ops) {
@@ -120,7 +117,24 @@ TEST_P(ObservedRead, MatchesTheWindowsProfileFunctions) {
       EXPECT_EQ(buffer.left(ret), expected);
     }
   }
+}
+
+TEST_P(ObservedRead, MatchesTheWindowsProfileFunctions) {
+  const ReadCase& c = GetParam();
+  const QString path = dir.filePath(QStringLiteral("LANVIK.INI"));
+  if (c.exists) test::WriteBytes(path, c.initial);
+  ExpectObservedReads(c, path);
   EXPECT_EQ(QFile::exists(path), c.exists) << "a read never creates the file";
+}
+
+// A start reads the file ahead and finds all its headers first; the reads then find the same.
+TEST_P(ObservedRead, MatchesAfterTheFileIsReadAhead) {
+  const ReadCase& c = GetParam();
+  const QString path = dir.filePath(QStringLiteral("LANVIK.INI"));
+  if (c.exists) test::WriteBytes(path, c.initial);
+  ReadProfileAhead(path);
+  ExpectObservedReads(c, path);
+  EXPECT_EQ(QFile::exists(path), c.exists) << "reading ahead never creates the file";
 }
 
 INSTANTIATE_TEST_SUITE_P(Reference, ObservedRead, ::testing::ValuesIn(LoadCases()),

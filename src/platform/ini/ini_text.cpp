@@ -148,6 +148,12 @@ void IniText::StartSections() const {
   sectionIndex_.insert(QByteArray(), 0);
 }
 
+void IniText::FindAllSections() const {
+  MutexLock lock(indexMutex_);
+  StartSections();  // the lines before the first header, and the index begun
+  while (scanned_ < lines_.size() || SplitNext()) FindHeaders(nullptr);
+}
+
 int IniText::FindSection(QStringView section) const {
   MutexLock lock(indexMutex_);
   // Reads come in runs of one section (a list of 21 options, the five flags): the name last

@@ -81,6 +81,10 @@ class IniText {
   // rather than with the file.
   [[nodiscard]] IniEdit WriteAll(const std::vector<KeyWrite>& writes) const;
 
+  // Finds every section header now, so that no later read scans for one: a thread that reads
+  // the file ahead of the window does this in its stead.
+  void FindAllSections() const EXCLUDES(indexMutex_);
+
   [[nodiscard]] const QByteArray& bytes() const { return bytes_; }
   [[nodiscard]] FileEncoding encoding() const { return encoding_; }
 

@@ -165,7 +165,8 @@ WriteOutcome WriteProfileString(QStringView section, QStringView key, QStringVie
 }
 
 void ReadProfileAhead(const QString& path) {
-  (void)Load(path);
+  const Loaded loaded = Load(path);
+  if (loaded.text) loaded.text->FindAllSections();
 }
 
 bool ProfileFileUnreadable(const QString& path) {

@@ -12,6 +12,7 @@ namespace lanvik::platform {
 
 // Qt resolves /proc/self/exe for this.
 QString SystemHost::ProgramDir() const {
+  if (!programDir_.isEmpty()) return programDir_;
   return QCoreApplication::applicationDirPath();
 }
 

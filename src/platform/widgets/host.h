@@ -27,11 +27,17 @@ class Host {
 
 class SystemHost : public Host {
  public:
+  // The `lanvik` command that started this program names its own folder, which is then the
+  // program folder wherever this program itself is installed.
+  void SetProgramDir(const QString& folder) { programDir_ = folder; }
   QString ProgramDir() const override;
   QSize ScreenSizeTwips() const override;
   Version ProgramVersion() const override;
   bool PlacesWindows() const override;
   void End() override;
+
+ private:
+  QString programDir_;
 };
 
 }  // namespace lanvik::platform

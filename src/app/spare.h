@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/widgets/host.h"
+#include "platform/widgets/spare_bus.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace lanvik::app {
+
+class MainWindow;
+
+// A spare: the main window built but not shown, waiting on the session bus for the `lanvik`
+// command. Woken, it takes on the caller's folder and environment, reads the settings file as a
+// start does, shows the window and is from then on an ordinary Lanvik; once the window is
+// painted, a new spare is started in the background. A spare serves only the program folder
+// and settings file it was started for.
+class Spare : public QObject {
+ public:
+  Spare(MainWindow& window, platform::SystemHost& host, const QString& settingsFile,
+        std::function<void(QWidget& window)> shown);
+  // False when there is no session bus or another spare holds the name.
+  bool Serve();
+
+ private:
+  bool Accept(const platform::Caller& caller) const;
+  void Wake(const platform::Caller& caller);
+  void StartNext();
+
+  MainWindow& window_;
+  platform::SystemHost& host_;
+  QString settingsFile_;  // absolute, or empty for the program folder's
+  std::function<void(QWidget& window)> shown_;
+  QByteArray environment_;  // this spare's own, for the next one
+  // A spare the bus started for one call is no spare the user turned on: it starts no next one.
+  bool startsNext_;
+  platform::SpareBus bus_;
+};
+
+}  // namespace lanvik::app
