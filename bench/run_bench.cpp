@@ -4,10 +4,10 @@
 // waiting for the program alone, and the kernel's own wake-up.
 #include "app/main_window.h"
 #include "bench_host.h"
+#include "platform/system/os.h"
 #include "platform/widgets/desktop_os.h"
 #include "platform/widgets/file_dialog.h"
 #include "platform/widgets/modal.h"
-#include "platform/system/os.h"
 #include "platform/widgets/qt_ui.h"
 #include "workload.h"
 

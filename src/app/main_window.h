@@ -2,12 +2,12 @@
 
 #include "dialogs/add_exec_dialog.h"
 #include "launch/run_command.h"
+#include "platform/system/os.h"
+#include "platform/ui/ui.h"
 #include "platform/widgets/controls.h"
 #include "platform/widgets/file_dialog.h"
 #include "platform/widgets/host.h"
 #include "platform/widgets/modal.h"
-#include "platform/system/os.h"
-#include "platform/ui/ui.h"
 #include "settings/settings.h"
 #include "settings/stored_list.h"
 

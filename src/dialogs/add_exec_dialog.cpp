@@ -1,8 +1,8 @@
 #include "dialogs/add_exec_dialog.h"
 
+#include "platform/system/paths.h"
 #include "platform/widgets/controls.h"
 #include "platform/widgets/modal.h"
-#include "platform/system/paths.h"
 #include "platform/widgets/twips.h"
 #include "settings/settings.h"
 #include "text/command_text.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/widgets/file_dialog.h"
 #include "platform/ui/list_control.h"
 #include "platform/ui/ui.h"
+#include "platform/widgets/file_dialog.h"
 
 #include <QDialog>
 #include <QFuture>

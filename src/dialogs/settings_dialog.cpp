@@ -1,8 +1,8 @@
 #include "dialogs/settings_dialog.h"
 
+#include "platform/system/os.h"
 #include "platform/widgets/controls.h"
 #include "platform/widgets/modal.h"
-#include "platform/system/os.h"
 #include "platform/widgets/twips.h"
 #include "settings/keys.h"
 #include "text/command_text.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/widgets/file_dialog.h"
 #include "platform/ui/ui.h"
+#include "platform/widgets/file_dialog.h"
 #include "settings/settings.h"
 
 #include <QDialog>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/ui/box_state.h"
 #include "platform/system/constants.h"
 #include "platform/system/os.h"
+#include "platform/ui/box_state.h"
 #include "platform/ui/ui.h"
 #include "settings/settings.h"
 

@@ -1,8 +1,8 @@
 #include "settings/settings.h"
 
-#include "platform/system/constants.h"
 #include "platform/ini/ini_text.h"
 #include "platform/ini/profile.h"
+#include "platform/system/constants.h"
 #include "texts.h"
 
 #include <cerrno>

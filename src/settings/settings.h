@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ui/box_state.h"
 #include "platform/ini/profile.h"
+#include "platform/ui/box_state.h"
 #include "platform/ui/ui.h"
 #include "settings/keys.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ui/list_control.h"
 #include "platform/ini/profile.h"
+#include "platform/ui/list_control.h"
 #include "settings/settings.h"
 
 #include <QSet>

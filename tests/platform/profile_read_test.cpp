@@ -1,7 +1,7 @@
 // How a settings file is read, against the results observed from the Windows profile functions
 // on real files (data/profile-read-cases.json), plus what the observations do not cover.
-#include "platform/system/codec.h"
 #include "platform/ini/profile.h"
+#include "platform/system/codec.h"
 #include "support/cases.h"
 #include "support/files.h"
 

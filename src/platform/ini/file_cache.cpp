@@ -1,9 +1,9 @@
 #include "platform/ini/file_cache.h"
 
+#include "platform/ini/write_watcher.h"
 #include "platform/system/codec.h"
 #include "platform/system/fd.h"
 #include "platform/system/thread_safety.h"
-#include "platform/ini/write_watcher.h"
 
 #include <QHash>
 

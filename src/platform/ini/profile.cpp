@@ -1,11 +1,11 @@
 #include "platform/ini/profile.h"
 
-#include "platform/system/codec.h"
 #include "platform/ini/file_cache.h"
 #include "platform/ini/file_replace.h"
 #include "platform/ini/ini_text.h"
-#include "platform/system/paths.h"
 #include "platform/ini/write_watcher.h"
+#include "platform/system/codec.h"
+#include "platform/system/paths.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
