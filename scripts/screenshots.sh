@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh run
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
-cmake --build build --target lanvik
+cmake --build build --target lanvik lanvik_qt
 
 work=$(mktemp -d)
 source scripts/xvfb.sh
@@ -22,7 +22,7 @@ shoot() {  # NAME TITLE-PATTERN
   echo "docs/$1.png"
 }
 
-cp build/lanvik "$work/"
+cp build/lanvik build/lanvik-qt "$work/"
 cat > "$work/LANVIK.INI" <<INI
 [COMMON]
 TOP= 0
