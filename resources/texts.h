@@ -88,7 +88,7 @@ inline const QString kSilentBus = QStringLiteral(
 
 // The spare (lanvik --spare), which waits on the session bus.
 inline const QString kSpareNotServing = QStringLiteral(
-    "lanvik: 待機できません（セッション バスがないか、ほかの Lanvik がすでに待機しています）");
+    "lanvik: 待機できません（セッションバスがないか、ほかの Lanvik がすでに待機しています）");
 
 // A failed write of the settings file: the file's path follows, then on a line of its own why.
 inline const QString kCannotWriteSettings = QStringLiteral("設定ファイルに書き込めません: ");
