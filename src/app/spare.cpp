@@ -2,10 +2,13 @@
 
 #include "app/main_window.h"
 #include "app/window_icon.h"
+#include "platform/ini/profile.h"
 #include "platform/widgets/startup_token.h"
+#include "settings/places.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QPixmap>
 
 namespace lanvik::app {
 namespace {
@@ -29,7 +32,22 @@ Spare::Spare(MainWindow& window, platform::SystemHost& host, const QString& sett
 }
 
 bool Spare::Serve() {
+  MakeReady();
   return bus_.Serve();
+}
+
+// What a start does before its first paint that does not depend on the caller is done while
+// the spare waits, so that a wake only reads the file, shows the window and paints it: the
+// window's native surface is made (hidden), its style applied, and it is painted once off the
+// screen, which loads the glyphs and the style's pixmaps its first paint needs. The settings
+// file is read too: woken, the spare reads it again, and finds it in the cache when its status
+// proves it unchanged since.
+void Spare::MakeReady() {
+  window_.ensurePolished();
+  (void)window_.winId();
+  QPixmap offScreen(window_.size());
+  window_.render(&offScreen);
+  platform::ReadProfileAhead(settings::ChoosePlaces(host_.ProgramDir(), settingsFile_).iniPath);
 }
 
 bool Spare::Accept(const platform::Caller& caller) const {

@@ -27,6 +27,7 @@ class Spare : public QObject {
   bool Serve();
 
  private:
+  void MakeReady();
   bool Accept(const platform::Caller& caller) const;
   void Wake(const platform::Caller& caller);
   void StartNext();

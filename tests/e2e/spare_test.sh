@@ -139,10 +139,15 @@ printf '[COMMON]\nLEFT= 3000\nTOP= 1500\nWIDTH= 6000\n' >"$work/files/named.ini"
 spare=$!
 within "the spare for named.ini took no name: $(cat "$work/named.log")" bash -c \
   "p=\$($(declare -f owner); owner) && [ \"\$p\" = $spare ]"
+# Edited while the spare waits, to as many bytes and with its modification time put back, as a
+# tool that keeps the time does: the woken spare reads the file as it is now.
+touch -r "$work/files/named.ini" "$work/stamp"
+printf '[COMMON]\nLEFT= 4500\nTOP= 2250\nWIDTH= 6000\n' >"$work/files/named.ini"
+touch -r "$work/stamp" "$work/files/named.ini"
 (cd "$work/elsewhere" && "$work/prog/lanvik" --settings "$work/files/named.ini") || fail "lanvik failed"
 within "the spare for named.ini shows no window" window_of "$spare"
 geometry=$(xdotool getwindowgeometry "$(window_of "$spare")")
-grep -q 'Position: 200,100' <<<"$geometry" || fail "the spare did not read named.ini: $geometry"
+grep -q 'Position: 300,150' <<<"$geometry" || fail "the spare did not read named.ini as edited: $geometry"
 kill "$spare"
 wait "$spare" 2>/dev/null || true
 spare=""
