@@ -14,12 +14,7 @@ cleanup() {
   kill "${XVFB_PID:-}" 2>/dev/null || true
   rm -rf "$work"
 }
-fail() {
-  echo "FAIL: $*"
-  import -window root "$here/e2e-failure.png" 2>/dev/null &&
-    echo "screenshot: $here/e2e-failure.png"
-  exit 1
-}
+FAILURE_SHOT="$here/e2e-failure.png"  # what the screen showed when a check failed
 
 trap cleanup EXIT
 source "$(dirname "$0")/../../scripts/xvfb.sh"

@@ -18,7 +18,6 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
 cp "$binary" "$work/lanvik"
 printf '[COMMON]\n00="/bin/true"\n' > "$work/LANVIK.INI"
 printf '#!/bin/sh\necho $$ >"$0.pid"\nexec sleep 30\n' > "$runs_long"

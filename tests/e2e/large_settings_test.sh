@@ -18,10 +18,6 @@ cleanup() {
   kill "${XVFB_PID:-}" 2>/dev/null || true
   rm -rf "$work"
 }
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
 trap cleanup EXIT
 source "$(dirname "$0")/../../scripts/xvfb.sh"
 start_xvfb

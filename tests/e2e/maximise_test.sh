@@ -19,12 +19,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  import -window root "$here/maximise-failure.png" 2>/dev/null &&
-    echo "screenshot: $here/maximise-failure.png"
-  exit 1
-}
+FAILURE_SHOT="$here/maximise-failure.png"  # what the screen showed when a check failed
 cp "$binary" "$work/lanvik"
 stored='[COMMON]
 TOP= 1500

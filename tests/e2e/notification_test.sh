@@ -21,7 +21,6 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
 source "$here/../../scripts/xvfb.sh"
 start_xvfb
 cp "$binary" "$work/lanvik"

@@ -18,7 +18,6 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
 source "$here/../../scripts/xvfb.sh"
 start_xvfb
 

@@ -16,12 +16,7 @@ cleanup() {
   kill "${XVFB_PID:-}" 2>/dev/null || true
   rm -rf "$work"
 }
-fail() {
-  echo "FAIL: $*"
-  import -window root "$here/quoting-failure.png" 2>/dev/null &&
-    echo "screenshot: $here/quoting-failure.png"
-  exit 1
-}
+FAILURE_SHOT="$here/quoting-failure.png"  # what the screen showed when a check failed
 
 trap cleanup EXIT
 source "$(dirname "$0")/../../scripts/xvfb.sh"

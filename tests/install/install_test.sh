@@ -9,7 +9,6 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-fail() { echo "FAIL: $*"; exit 1; }
 [ -x "$prefix/bin/lanvik" ] || fail "no bin/lanvik"
 desktop="$prefix/share/applications/org.lanvik.Lanvik.desktop"
 [ -f "$desktop" ] || fail "no desktop entry"

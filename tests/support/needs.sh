@@ -7,6 +7,17 @@ needs() {
   done
 }
 
+# Ends the test as failed, saying why; with FAILURE_SHOT naming a file and a display to take it
+# from, a screenshot of the screen is left there.
+fail() {
+  echo "FAIL: $*"
+  if [ -n "${FAILURE_SHOT:-}" ] && [ -n "${DISPLAY:-}" ] &&
+    import -window root "$FAILURE_SHOT" 2>/dev/null; then
+    echo "screenshot: $FAILURE_SHOT"
+  fi
+  exit 1
+}
+
 # Waits for a condition (a command that succeeds), at most about ten seconds; when it never
 # holds, the test's own `fail` says what did not happen.
 within() {
