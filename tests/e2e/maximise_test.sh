@@ -9,8 +9,8 @@
 #   (on failure a screenshot is left as maximise-failure.png)
 set -euo pipefail
 source "$(dirname "$0")/../support/needs.sh"
-needs Xvfb xdotool xwininfo xprop import convert openbox weston
 binary=$1 desktop=$2
+needs Xvfb xdotool xwininfo xprop import convert "$desktop"  # each desktop's test needs only its own
 here=$PWD
 work=$(mktemp -d)
 pids=()

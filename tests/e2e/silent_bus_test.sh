@@ -15,7 +15,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 app="" listener=""
 cleanup() {
-  for p in "$app" "$listener" "${XVFB_PID:-}"; do [ -n "$p" ] && kill "$p" 2>/dev/null; done
+  # Each one, whether or not an earlier one has ended already (a kill that fails ends no trap).
+  for p in "$app" "$listener" "${XVFB_PID:-}"; do
+    if [ -n "$p" ]; then kill "$p" 2>/dev/null || true; fi
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
