@@ -116,8 +116,7 @@ TEST_F(Dialogs, TheEntryDialogIsUsableAtOnceWithALongPath) {
   for (int i = 0; i < 2500; ++i)
     entries << bin << Path("link") << Path("missing-%1").arg(i) << S("/usr/bin");
   ASSERT_EQ(entries.size(), 10000);
-  const QByteArray path = qgetenv("PATH");
-  qputenv("PATH", QFile::encodeName(entries.join(u':')));
+  const lanvik::test::ScopedEnvironment path("PATH", QFile::encodeName(entries.join(u':')));
   MainWindow& w = Start();
   Then<AddExecDialog>([&](AddExecDialog& d) {
     QCompleter* completer = d.txtExec->completer();
@@ -135,7 +134,6 @@ TEST_F(Dialogs, TheEntryDialogIsUsableAtOnceWithALongPath) {
     d.cmdNo->click();
   });
   w.cmdExec->click();
-  qputenv("PATH", path);
 }
 
 TEST_F(Dialogs, AddOpensEmptyBelowAndRightOfTheMainWindow) {
@@ -568,12 +566,14 @@ class ResultBrowse : public Dialogs, public ::testing::WithParamInterface<Result
 TEST_P(ResultBrowse, OpensInThePathsFolderAndTakesThePickAsItIs) {
   const ResultFolderCase& c = GetParam();
   MainWindow& w = Start();
-  fileDialogs.answers = {Files({c.path}), Files({c.path})};
+  // The pick is another file of the same folder: the field must take it as it is.
+  const QString picked = S(c.folder) + S("picked.txt");
+  fileDialogs.answers = {QStringList{picked}, QStringList{picked}};
   Then<SettingsDialog>([&](SettingsDialog& d) {
     for (auto [field, button] : {std::pair{d.txtTmp, d.CmdTmp}, {d.txtErr, d.cmdErr}}) {
       field->setText(S(c.path));
       button->click();
-      EXPECT_EQ(field->text(), S(c.path));
+      EXPECT_EQ(field->text(), picked);
     }
     d.cmdNo->click();
   });

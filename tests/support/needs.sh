@@ -19,7 +19,7 @@ fail() {
 }
 
 # Waits for a condition (a command that succeeds), at most about ten seconds; when it never
-# holds, the test's own `fail` says what did not happen.
+# holds, `fail` says what did not happen.
 within() {
   local what=$1
   shift
