@@ -183,40 +183,28 @@ std::optional<QString> StoredValues::Read(QStringView section, QStringView key) 
 WriteOutcome WriteProfileStrings(const std::vector<KeyWrite>& writes, const QString& path) {
   // Refused text never reaches the file, nor even the lock.
   if (AllRefused(writes)) return {ProfileWrite::Refused, {}};
-  return FailedWithoutMemory([&]() -> WriteOutcome {
-    if (AlreadyHeld(writes, path)) return {ProfileWrite::Unchanged, {}};
-    return WriteProfileStringsFrom([&](const StoredValues&) { return writes; }, path);
-  });
+  // Writes the file already holds are found below, from the file as it is now, without the lock.
+  return WriteProfileStringsFrom([&](const StoredValues&) { return writes; }, path);
 }
-
-namespace {
-WriteOutcome WriteFrom(const WritesFrom& make, const QString& path);
-}  // namespace
 
 WriteOutcome WriteProfileStringsFrom(const WritesFrom& make, const QString& path) {
-  return FailedWithoutMemory([&] { return WriteFrom(make, path); });
-}
-
-namespace {
-
-WriteOutcome WriteFrom(const WritesFrom& make, const QString& path) {
-  // The writes made from the file as it is now: when it already holds them all, there is
-  // nothing to do, and no lock is taken (as for writes of values already stored).
-  const std::shared_ptr<const IniText> seen = Load(path).text;
-  std::vector<KeyWrite> made;
-  if (seen) {
-    made = make(StoredValues(*seen));
-    if (AllRefused(made)) return {ProfileWrite::Refused, {}};
-    if (AllHeld(made, *seen)) return {ProfileWrite::Unchanged, {}};
-  }
-  return Modify(path, [&](const IniText& text) {
-    // The same file under the lock gives the same writes.
-    const std::vector<KeyWrite> writes =
-        &text == seen.get() ? std::move(made) : make(StoredValues(text));
-    return AllRefused(writes) ? IniEdit{ProfileWrite::Refused, {}} : text.WriteAll(writes);
+  return FailedWithoutMemory([&]() -> WriteOutcome {
+    // The writes made from the file as it is now: when it already holds them all, there is
+    // nothing to do, and no lock is taken (as for writes of values already stored).
+    const std::shared_ptr<const IniText> seen = Load(path).text;
+    std::vector<KeyWrite> made;
+    if (seen) {
+      made = make(StoredValues(*seen));
+      if (AllRefused(made)) return {ProfileWrite::Refused, {}};
+      if (AllHeld(made, *seen)) return {ProfileWrite::Unchanged, {}};
+    }
+    return Modify(path, [&](const IniText& text) {
+      // The same file under the lock gives the same writes.
+      const std::vector<KeyWrite> writes =
+          &text == seen.get() ? std::move(made) : make(StoredValues(text));
+      return AllRefused(writes) ? IniEdit{ProfileWrite::Refused, {}} : text.WriteAll(writes);
+    });
   });
 }
-
-}  // namespace
 
 }  // namespace lanvik::platform
