@@ -171,10 +171,9 @@ TEST_F(ProtectedFile, TheWaitLeftBehindHandsItsLockToTheNextWrite) {
   std::thread letGo([&] { holder.LetGo(); });
   const WriteOutcome outcome = WriteProfileString(u"S", u"K", u"3", path);
   letGo.join();
-  if (outcome == ProfileWrite::Failed) {
-    // The holder took longer than the second to end: the write after it is had.
-    EXPECT_EQ(WriteProfileString(u"S", u"K", u"3", path), ProfileWrite::Written);
-  }
+  // Whether the holder ended before the write or during it, the wait left behind holds the lock
+  // by then: a write that did not take it over from that wait would find the lock held for good.
+  EXPECT_EQ(outcome, ProfileWrite::Written);
   EXPECT_EQ(ReadBytes(path), "[S]\nK=3\n");
 }
 
