@@ -247,16 +247,11 @@ WriteOutcome Settings::WriteQuotedFrom(const EntriesFrom& make, const QString& r
       writes.push_back({e.section, e.key, e.remove ? QString() : Quoted(e.value), e.remove});
     return writes;
   };
-  std::vector<platform::KeyWrite> made;  // the writes the last call made
-  return Store([&](const platform::StoredValues& now) { return made = quoted(make(now)); },
-               Tell::Yes,
+  return Store([&](const platform::StoredValues& now) { return quoted(make(now)); }, Tell::Yes,
                [&](WriteFailures& failures) {
-                 if (retry)
-                   failures.Keep(retryName, [retry, quoted](const platform::StoredValues& now) {
-                     return quoted(retry(now));
-                   });
-                 else
-                   failures.Keep(made);
+                 failures.Keep(retryName, [retry, quoted](const platform::StoredValues& now) {
+                   return quoted(retry(now));
+                 });
                });
 }
 

@@ -127,8 +127,8 @@ class Settings {
   // When the write fails, `retry` (which must own what it uses) stays pending in its place
   // under the name given.
   using EntriesFrom = std::function<std::vector<Entry>(const platform::StoredValues&)>;
-  WriteOutcome WriteQuotedFrom(const EntriesFrom& make, const QString& retryName = {},
-                               const EntriesFrom& retry = {}) const;
+  WriteOutcome WriteQuotedFrom(const EntriesFrom& make, const QString& retryName,
+                               const EntriesFrom& retry) const;
 
   // An executable's flags as stored, each box's text (STD and ERR "0" and View "1" when
   // missing), and LFN only when it is stored. Nothing for an executable not known yet: one
