@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QTranslator>
 
 #include <chrono>
@@ -56,12 +57,13 @@ CommandLine ParseCommandLine(int argc, char** argv, const platform::Version& ver
                                  texts::kOptionVersion);
   const QCommandLineOption settings(QStringLiteral("settings"), texts::kOptionSettings,
                                     QStringLiteral("FILE"));
+  const QCommandLineOption verbose(QStringLiteral("verbose"), texts::kOptionVerbose);
   // Given by the `lanvik` command, which lists neither in its help.
   QCommandLineOption spare(QStringLiteral("spare"), QString());
   QCommandLineOption programDir(QStringLiteral("program-dir"), QString(), QStringLiteral("DIR"));
   spare.setFlags(QCommandLineOption::HiddenFromHelp);
   programDir.setFlags(QCommandLineOption::HiddenFromHelp);
-  parser.addOptions({help, shown, settings, spare, programDir});
+  parser.addOptions({help, shown, settings, verbose, spare, programDir});
   CommandLine line;
   if (!parser.parse(arguments)) {
     Print(stderr, QStringLiteral("lanvik: ") + parser.errorText() + u'\n');
@@ -81,6 +83,8 @@ CommandLine ParseCommandLine(int argc, char** argv, const platform::Version& ver
     line.settingsFile = parser.value(settings);
     line.programDir = parser.value(programDir);
     line.spare = parser.isSet(spare);
+    // What the logging categories tell, on standard error (QT_LOGGING_RULES still decides).
+    if (parser.isSet(verbose)) QLoggingCategory::setFilterRules(QStringLiteral("lanvik.*=true"));
     // A spare reads its file once woken, in the caller's working folder.
     if (line.spare && !line.settingsFile.isEmpty())
       line.settingsFile = QFileInfo(line.settingsFile).absoluteFilePath();

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,13 @@ namespace {
 constexpr char kWindowProgram[] = "lanvik-qt";
 // The few milliseconds a spare that holds the name gets to answer.
 constexpr int kAnswerMs = 250;
+// How long a spare that said it serves the caller may take to confirm that it shows the window.
+// Without a confirmation by then the caller still counts it as shown: it said yes and is on
+// the bus, so it shows the window once it runs again.
+constexpr int kShownMs = 1000;
+constexpr char kSpareName[] = "org.lanvik.Lanvik";
+constexpr char kSparePath[] = "/org/lanvik/Lanvik";
+constexpr char kSpareInterface[] = "org.lanvik.Spare";
 
 std::string OwnFolder() {
   char path[PATH_MAX];
@@ -94,93 +103,226 @@ void AddToken(DBusMessageIter* dict, const char* key, const char* value) {
   dbus_message_iter_close_container(dict, &entry);
 }
 
+// The library's handles, each freed by its owner on every path.
+template <auto Free>
+struct Unref {
+  template <typename T>
+  void operator()(T* handle) const {
+    Free(handle);
+  }
+};
+using Message = std::unique_ptr<DBusMessage, Unref<dbus_message_unref>>;
+using Pending = std::unique_ptr<DBusPendingCall, Unref<dbus_pending_call_unref>>;
+// A private connection is closed before its last reference goes.
+struct CloseConnection {
+  void operator()(DBusConnection* bus) const {
+    dbus_connection_close(bus);
+    dbus_connection_unref(bus);
+  }
+};
+using Connection = std::unique_ptr<DBusConnection, CloseConnection>;
+struct Error : DBusError {
+  Error() { dbus_error_init(this); }
+  ~Error() { dbus_error_free(this); }
+  Error(const Error&) = delete;
+  Error& operator=(const Error&) = delete;
+};
+
+using Clock = std::chrono::steady_clock;
+
+// What came back for a call: a method return, an error with its name and text, or nothing
+// before the deadline.
+struct Answer {
+  Message reply;  // a method return
+  std::string error;
+  std::string text;
+  bool given() const { return reply || !error.empty(); }
+};
+
 // Sends a call and waits for its answer until the deadline. libdbus's own blocking call waits
 // without a limit while the bus has not yet taken the handshake, so a bus that accepts the
 // connection and never answers would hold the start: the connection is worked here one
-// bounded poll at a time instead. Returns the reply, or nullptr (no answer, an error).
-DBusMessage* CallUntil(DBusConnection* bus, DBusMessage* call,
-                       std::chrono::steady_clock::time_point deadline) {
-  DBusPendingCall* pending = nullptr;
-  if (!dbus_connection_send_with_reply(bus, call, &pending, kAnswerMs) || !pending) return nullptr;
-  while (!dbus_pending_call_get_completed(pending)) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+// bounded poll at a time instead, and only the deadline ends the wait (an error that comes is
+// one the bus or the other side sent).
+Answer CallUntil(DBusConnection* bus, DBusMessage* call, Clock::time_point deadline) {
+  Answer answer;
+  DBusPendingCall* sent = nullptr;
+  if (!dbus_connection_send_with_reply(bus, call, &sent, DBUS_TIMEOUT_INFINITE) || !sent) {
+    answer.error = DBUS_ERROR_DISCONNECTED;
+    return answer;
+  }
+  const Pending pending(sent);
+  while (!dbus_pending_call_get_completed(pending.get())) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0 ||
         !dbus_connection_read_write_dispatch(bus, static_cast<int>(left.count())))
       break;
   }
-  DBusMessage* reply =
-      dbus_pending_call_get_completed(pending) ? dbus_pending_call_steal_reply(pending) : nullptr;
-  if (!reply) dbus_pending_call_cancel(pending);
-  dbus_pending_call_unref(pending);
-  if (reply && dbus_message_get_type(reply) != DBUS_MESSAGE_TYPE_METHOD_RETURN) {
-    dbus_message_unref(reply);
-    return nullptr;
+  if (!dbus_pending_call_get_completed(pending.get())) {
+    dbus_pending_call_cancel(pending.get());
+    return answer;
   }
-  return reply;
+  Message reply(dbus_pending_call_steal_reply(pending.get()));
+  if (!reply) return answer;
+  if (dbus_message_get_type(reply.get()) == DBUS_MESSAGE_TYPE_METHOD_RETURN) {
+    answer.reply = std::move(reply);
+    return answer;
+  }
+  const char* name = dbus_message_get_error_name(reply.get());
+  answer.error = name ? name : DBUS_ERROR_FAILED;
+  const char* text = nullptr;
+  if (dbus_message_get_args(reply.get(), nullptr, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID))
+    answer.text = text;
+  return answer;
+}
+
+Message BusCall(const char* method) {
+  return Message(
+      dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, method));
+}
+
+// A call to the bus itself with one string argument.
+Answer AskBus(DBusConnection* bus, const char* method, const char* argument,
+              Clock::time_point deadline) {
+  const Message call = BusCall(method);
+  if (!call ||
+      !dbus_message_append_args(call.get(), DBUS_TYPE_STRING, &argument, DBUS_TYPE_INVALID))
+    return {};
+  return CallUntil(bus, call.get(), deadline);
 }
 
 // Says hello to the bus, which names the connection (what dbus_bus_register() does, within the
 // deadline).
-bool Register(DBusConnection* bus, std::chrono::steady_clock::time_point deadline) {
-  DBusMessage* hello =
-      dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello");
+bool Register(DBusConnection* bus, Clock::time_point deadline) {
+  const Message hello = BusCall("Hello");
   if (!hello) return false;
-  DBusMessage* reply = CallUntil(bus, hello, deadline);
-  dbus_message_unref(hello);
-  if (!reply) return false;
+  const Answer answer = CallUntil(bus, hello.get(), deadline);
   const char* name = nullptr;
-  const bool named =
-      dbus_message_get_args(reply, nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID) &&
-      dbus_bus_set_unique_name(bus, name);
-  dbus_message_unref(reply);
-  return named;
+  return answer.reply &&
+         dbus_message_get_args(answer.reply.get(), nullptr, DBUS_TYPE_STRING, &name,
+                               DBUS_TYPE_INVALID) &&
+         dbus_bus_set_unique_name(bus, name);
 }
 
-// True when a spare took the call and shows its window.
-bool WakeSpare(const std::string& programFolder, const std::string& settingsFile) {
+// Why a start went warm or cold, for --verbose.
+enum class Woke { Yes, NoBus, NoSpare, OtherUser, Refused, NoAnswer };
+struct Wake {
+  Woke woke;
+  std::string detail;
+};
+
+Wake Cold(Woke why, std::string detail = {}) {
+  return {why, std::move(detail)};
+}
+
+// Who owns the spare's name: its unique connection name, or why there is none to call.
+std::optional<Wake> FindSpare(DBusConnection* bus, Clock::time_point deadline, std::string& owner) {
+  const Answer named = AskBus(bus, "GetNameOwner", kSpareName, deadline);
+  if (named.error == DBUS_ERROR_NAME_HAS_NO_OWNER) return Cold(Woke::NoSpare);
+  const char* name = nullptr;
+  if (!named.reply || !dbus_message_get_args(named.reply.get(), nullptr, DBUS_TYPE_STRING, &name,
+                                             DBUS_TYPE_INVALID))
+    return Cold(Woke::NoAnswer, named.error.empty() ? "GetNameOwner" : named.error);
+  owner = name;
+  // Only this user's own spare is sent anything: on a bus others can reach, anyone may own the
+  // name, and the call carries the whole environment.
+  const Answer user = AskBus(bus, "GetConnectionUnixUser", name, deadline);
+  dbus_uint32_t uid = 0;
+  if (!user.reply ||
+      !dbus_message_get_args(user.reply.get(), nullptr, DBUS_TYPE_UINT32, &uid, DBUS_TYPE_INVALID))
+    return Cold(Woke::NoAnswer, user.error.empty() ? "GetConnectionUnixUser" : user.error);
+  if (uid != ::getuid()) return Cold(Woke::OtherUser, std::to_string(uid));
+  return std::nullopt;
+}
+
+Wake Refusal(const Answer& answer) {
+  if (answer.error == DBUS_ERROR_SERVICE_UNKNOWN || answer.error == DBUS_ERROR_NAME_HAS_NO_OWNER)
+    return Cold(Woke::NoSpare);
+  if (answer.error == "org.lanvik.Lanvik.Error.NotServed") return Cold(Woke::Refused, answer.text);
+  return Cold(Woke::Refused, answer.error + (answer.text.empty() ? "" : ": " + answer.text));
+}
+
+// Wakes a spare of this user: it shows its window, or the caller starts cold. The spare is
+// asked whether it serves this caller (Prepare); only an answer before the deadline is taken
+// up, with Show, which the spare waits for before it shows anything. A caller that had no
+// answer in time sends nothing more, and its spare, which sees it leave the bus, shows nothing.
+// A spare that said yes is counted as showing its window unless it then says it will not, or
+// leaves the bus: the caller starts cold only then.
+Wake WakeSpare(const std::string& programFolder, const std::string& settingsFile) {
   const std::string address = BusAddress();
-  if (address.empty()) return false;
-  DBusError error;
-  dbus_error_init(&error);
-  DBusConnection* bus = dbus_connection_open_private(address.c_str(), &error);
-  if (!bus) {
-    dbus_error_free(&error);
-    return false;
+  if (address.empty()) return Cold(Woke::NoBus);
+  Error error;
+  Connection bus(dbus_connection_open_private(address.c_str(), &error));
+  if (!bus) return Cold(Woke::NoBus, error.message ? error.message : address);
+  dbus_connection_set_exit_on_disconnect(bus.get(), FALSE);
+  // The whole exchange up to the spare's yes, handshake included, has the few milliseconds a
+  // spare gets.
+  const auto deadline = Clock::now() + std::chrono::milliseconds(kAnswerMs);
+  if (!Register(bus.get(), deadline)) return Cold(Woke::NoAnswer, "Hello");
+  std::string owner;
+  if (const std::optional<Wake> none = FindSpare(bus.get(), deadline, owner)) return *none;
+
+  // Sent to that connection, not to the name: it goes to the process whose user was asked.
+  const Message prepare(
+      dbus_message_new_method_call(owner.c_str(), kSparePath, kSpareInterface, "Prepare"));
+  if (!prepare) return Cold(Woke::NoAnswer);
+  dbus_message_set_auto_start(prepare.get(), FALSE);
+  std::string environment;
+  for (char** e = environ; *e; ++e) environment.append(*e).push_back('\0');
+  const std::string cwd = WorkingFolder();  // empty in a folder that was removed
+  DBusMessageIter args, dict;
+  dbus_message_iter_init_append(prepare.get(), &args);
+  dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "{sv}", &dict);
+  AddBytes(&dict, "org.lanvik.working-folder", cwd);
+  AddBytes(&dict, "org.lanvik.environment", environment);
+  AddBytes(&dict, "org.lanvik.program-dir", programFolder);
+  AddBytes(&dict, "org.lanvik.settings-file", Absolute(settingsFile, cwd));
+  AddToken(&dict, "desktop-startup-id", std::getenv("DESKTOP_STARTUP_ID"));
+  AddToken(&dict, "activation-token", std::getenv("XDG_ACTIVATION_TOKEN"));
+  dbus_message_iter_close_container(&args, &dict);
+  const Answer ready = CallUntil(bus.get(), prepare.get(), deadline);
+  if (!ready.given()) return Cold(Woke::NoAnswer, std::to_string(kAnswerMs));
+  if (!ready.reply) return Refusal(ready);
+
+  const Message show(
+      dbus_message_new_method_call(owner.c_str(), kSparePath, kSpareInterface, "Show"));
+  if (!show) return Cold(Woke::NoAnswer);
+  const Answer shown =
+      CallUntil(bus.get(), show.get(), Clock::now() + std::chrono::milliseconds(kShownMs));
+  if (!shown.given()) return {Woke::Yes, "no answer to Show"};  // it said yes, and will
+  if (!shown.reply) return Refusal(shown);
+  return {Woke::Yes, {}};
+}
+
+// What --verbose says of a wake on standard error.
+void Tell(const Wake& wake) {
+  std::string line;
+  switch (wake.woke) {
+    case Woke::Yes:
+      line = wake.detail.empty() ? "待機中の Lanvik がウィンドウを表示しました"
+                                 : "待機中の Lanvik は表示すると答え、その後まだ応答しません";
+      break;
+    case Woke::NoBus:
+      line = "セッションバスがありません" + (wake.detail.empty() ? "" : "（" + wake.detail + "）");
+      break;
+    case Woke::NoSpare:
+      line = "待機中の Lanvik はありません";
+      break;
+    case Woke::OtherUser:
+      line = std::string(kSpareName) + " はほかのユーザー（uid " + wake.detail +
+             "）のものなので、何も送りません";
+      break;
+    case Woke::Refused:
+      line = "待機中の Lanvik が断りました: " + wake.detail;
+      break;
+    case Woke::NoAnswer:
+      line = "待機中の Lanvik" + std::string(wake.detail.empty() ? "" : "（" + wake.detail + "）") +
+             "から時間内に答えがありません";
+      break;
   }
-  dbus_connection_set_exit_on_disconnect(bus, FALSE);
-  bool woken = false;
-  // The whole exchange, handshake included, has the few milliseconds a spare gets.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerMs);
-  if (Register(bus, deadline)) {
-    DBusMessage* call = dbus_message_new_method_call("org.lanvik.Lanvik", "/org/lanvik/Lanvik",
-                                                     "org.freedesktop.Application", "Activate");
-    // No spare running: the bus answers at once, and starts none.
-    dbus_message_set_auto_start(call, FALSE);
-    std::string environment;
-    for (char** e = environ; *e; ++e) environment.append(*e).push_back('\0');
-    const std::string cwd = WorkingFolder();
-    DBusMessageIter args, dict;
-    dbus_message_iter_init_append(call, &args);
-    dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "{sv}", &dict);
-    AddBytes(&dict, "org.lanvik.working-folder", cwd);
-    AddBytes(&dict, "org.lanvik.environment", environment);
-    AddBytes(&dict, "org.lanvik.program-dir", programFolder);
-    AddBytes(&dict, "org.lanvik.settings-file", Absolute(settingsFile, cwd));
-    AddToken(&dict, "desktop-startup-id", std::getenv("DESKTOP_STARTUP_ID"));
-    AddToken(&dict, "activation-token", std::getenv("XDG_ACTIVATION_TOKEN"));
-    dbus_message_iter_close_container(&args, &dict);
-    DBusMessage* reply = CallUntil(bus, call, deadline);
-    dbus_message_unref(call);
-    if (reply) {
-      woken = true;
-      dbus_message_unref(reply);
-    }
-  }
-  dbus_error_free(&error);
-  dbus_connection_close(bus);
-  dbus_connection_unref(bus);
-  return woken;
+  if (wake.woke != Woke::Yes) line += "。ウィンドウを新しく起動します";
+  std::fprintf(stderr, "lanvik: %s\n", line.c_str());
 }
 
 }  // namespace
@@ -189,7 +331,7 @@ int main(int argc, char** argv) {
   const std::string folder = OwnFolder();
   // Only a plain start, or one with a settings file, can be a spare's; everything else (help,
   // version, a wrong option, --spare itself) is the window program's, as ever.
-  bool warm = true;
+  bool warm = true, verbose = false;
   std::string settingsFile;
   for (int i = 1; i < argc && warm; ++i) {
     const std::string a = argv[i];
@@ -197,10 +339,16 @@ int main(int argc, char** argv) {
       settingsFile = argv[++i];
     else if (a.rfind("--settings=", 0) == 0)
       settingsFile = a.substr(std::strlen("--settings="));
+    else if (a == "--verbose")
+      verbose = true;
     else
       warm = false;
   }
-  if (warm && WakeSpare(folder, settingsFile)) return 0;
+  if (warm) {
+    const Wake wake = WakeSpare(folder, settingsFile);
+    if (verbose) Tell(wake);
+    if (wake.woke == Woke::Yes) return 0;
+  }
 
   const std::string program = WindowProgram(folder);
   if (program.empty()) {
