@@ -40,8 +40,11 @@ constexpr char kEnvironment[] = "org.lanvik.environment";
 constexpr char kProgramDir[] = "org.lanvik.program-dir";
 constexpr char kSettingsFile[] = "org.lanvik.settings-file";
 
+// A byte string, as the command sends it or as GLib does, with a NUL at its end.
 QByteArray Bytes(const QVariantMap& data, const char* key) {
-  return data.value(QString::fromLatin1(key)).toByteArray();
+  QByteArray bytes = data.value(QString::fromLatin1(key)).toByteArray();
+  if (bytes.endsWith('\0')) bytes.chop(1);
+  return bytes;
 }
 
 Caller CallerOf(const QVariantMap& data) {
