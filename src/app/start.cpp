@@ -44,6 +44,7 @@ struct CommandLine {
   QString settingsFile;
   QString programDir;  // named by the `lanvik` command
   bool spare = false;
+  bool silentBus = false;
   std::optional<int> exitNow;  // the program ends at once with this status
 };
 
@@ -61,9 +62,12 @@ CommandLine ParseCommandLine(int argc, char** argv, const platform::Version& ver
   // Given by the `lanvik` command, which lists neither in its help.
   QCommandLineOption spare(QStringLiteral("spare"), QString());
   QCommandLineOption programDir(QStringLiteral("program-dir"), QString(), QStringLiteral("DIR"));
+  // The session bus said nothing to the `lanvik` command within its time.
+  QCommandLineOption silentBus(QStringLiteral("silent-bus"), QString());
   spare.setFlags(QCommandLineOption::HiddenFromHelp);
   programDir.setFlags(QCommandLineOption::HiddenFromHelp);
-  parser.addOptions({help, shown, settings, verbose, spare, programDir});
+  silentBus.setFlags(QCommandLineOption::HiddenFromHelp);
+  parser.addOptions({help, shown, settings, verbose, spare, programDir, silentBus});
   CommandLine line;
   if (!parser.parse(arguments)) {
     Print(stderr, QStringLiteral("lanvik: ") + parser.errorText() + u'\n');
@@ -83,6 +87,7 @@ CommandLine ParseCommandLine(int argc, char** argv, const platform::Version& ver
     line.settingsFile = parser.value(settings);
     line.programDir = parser.value(programDir);
     line.spare = parser.isSet(spare);
+    line.silentBus = parser.isSet(silentBus);
     // What the logging categories tell, on standard error (QT_LOGGING_RULES still decides).
     if (parser.isSet(verbose)) QLoggingCategory::setFilterRules(QStringLiteral("lanvik.*=true"));
     // A spare reads its file once woken, in the caller's working folder.
@@ -128,7 +133,7 @@ int Start(int& argc, char** argv, const std::function<void(QWidget& window)>& sh
   // technologies) has no time limit: a bus that takes it and never answers would keep the
   // window from appearing at all. Such a bus is found out here first, within a moment.
   constexpr std::chrono::milliseconds kBusPatience{500};
-  if (platform::SessionBusIsSilent(kBusPatience)) {
+  if (line.silentBus || platform::SessionBusIsSilent(kBusPatience)) {
     platform::GoWithoutSessionBus();
     Print(stderr, texts::kSilentBus + u'\n');
   }

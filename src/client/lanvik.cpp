@@ -4,6 +4,7 @@
 // program folder and settings file, and the desktop's startup token, so that its window is
 // what a cold start would have shown.
 #include <dbus/dbus.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +21,54 @@
 extern char** environ;
 
 namespace {
+
+// libdbus is loaded only when there is a bus address to speak to, so that a start without a bus
+// maps none of it (it brings libsystemd and its compressors, six libraries more). The loader has
+// no lazy loading of a whole library, hence these pointers, one per function used, each named as
+// the function it stands for: the code below calls them as it would call the library.
+#define LANVIK_DBUS_FUNCTIONS(F)            \
+  F(dbus_bus_set_unique_name)               \
+  F(dbus_connection_close)                  \
+  F(dbus_connection_open_private)           \
+  F(dbus_connection_read_write_dispatch)    \
+  F(dbus_connection_send_with_reply)        \
+  F(dbus_connection_set_exit_on_disconnect) \
+  F(dbus_connection_unref)                  \
+  F(dbus_error_free)                        \
+  F(dbus_error_init)                        \
+  F(dbus_message_append_args)               \
+  F(dbus_message_get_args)                  \
+  F(dbus_message_get_error_name)            \
+  F(dbus_message_get_type)                  \
+  F(dbus_message_iter_append_basic)         \
+  F(dbus_message_iter_append_fixed_array)   \
+  F(dbus_message_iter_close_container)      \
+  F(dbus_message_iter_init_append)          \
+  F(dbus_message_iter_open_container)       \
+  F(dbus_message_new_method_call)           \
+  F(dbus_message_set_auto_start)            \
+  F(dbus_message_unref)                     \
+  F(dbus_pending_call_cancel)               \
+  F(dbus_pending_call_get_completed)        \
+  F(dbus_pending_call_steal_reply)          \
+  F(dbus_pending_call_unref)                \
+  F(dbus_validate_utf8)
+#define LANVIK_DECLARE(name) decltype(&::name) name = nullptr;
+LANVIK_DBUS_FUNCTIONS(LANVIK_DECLARE)
+#undef LANVIK_DECLARE
+
+constexpr char kDbusLibrary[] = "libdbus-1.so.3";
+
+// False when the library or one of its functions is not there.
+bool LoadDbus() {
+  void* library = ::dlopen(kDbusLibrary, RTLD_NOW | RTLD_LOCAL);
+  if (!library) return false;
+#define LANVIK_LOAD(name) \
+  if (!(name = reinterpret_cast<decltype(name)>(::dlsym(library, #name)))) return false;
+  LANVIK_DBUS_FUNCTIONS(LANVIK_LOAD)
+#undef LANVIK_LOAD
+  return true;
+}
 
 // The window program's name: beside this command (a build or a portable folder) or in the
 // libexec folder of its prefix (an installation).
@@ -104,15 +153,14 @@ void AddToken(DBusMessageIter* dict, const char* key, const char* value) {
 }
 
 // The library's handles, each freed by its owner on every path.
-template <auto Free>
-struct Unref {
-  template <typename T>
-  void operator()(T* handle) const {
-    Free(handle);
-  }
+struct UnrefMessage {
+  void operator()(DBusMessage* m) const { dbus_message_unref(m); }
 };
-using Message = std::unique_ptr<DBusMessage, Unref<dbus_message_unref>>;
-using Pending = std::unique_ptr<DBusPendingCall, Unref<dbus_pending_call_unref>>;
+struct UnrefPending {
+  void operator()(DBusPendingCall* p) const { dbus_pending_call_unref(p); }
+};
+using Message = std::unique_ptr<DBusMessage, UnrefMessage>;
+using Pending = std::unique_ptr<DBusPendingCall, UnrefPending>;
 // A private connection is closed before its last reference goes.
 struct CloseConnection {
   void operator()(DBusConnection* bus) const {
@@ -152,15 +200,16 @@ Answer CallUntil(DBusConnection* bus, DBusMessage* call, Clock::time_point deadl
     return answer;
   }
   const Pending pending(sent);
-  while (!dbus_pending_call_get_completed(pending.get())) {
+  bool connected = true;
+  while (connected && !dbus_pending_call_get_completed(pending.get())) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0 ||
-        !dbus_connection_read_write_dispatch(bus, static_cast<int>(left.count())))
-      break;
+    if (left.count() <= 0) break;
+    connected = dbus_connection_read_write_dispatch(bus, static_cast<int>(left.count()));
   }
   if (!dbus_pending_call_get_completed(pending.get())) {
     dbus_pending_call_cancel(pending.get());
+    if (!connected) answer.error = DBUS_ERROR_DISCONNECTED;  // the bus went away
     return answer;
   }
   Message reply(dbus_pending_call_steal_reply(pending.get()));
@@ -192,21 +241,8 @@ Answer AskBus(DBusConnection* bus, const char* method, const char* argument,
   return CallUntil(bus, call.get(), deadline);
 }
 
-// Says hello to the bus, which names the connection (what dbus_bus_register() does, within the
-// deadline).
-bool Register(DBusConnection* bus, Clock::time_point deadline) {
-  const Message hello = BusCall("Hello");
-  if (!hello) return false;
-  const Answer answer = CallUntil(bus, hello.get(), deadline);
-  const char* name = nullptr;
-  return answer.reply &&
-         dbus_message_get_args(answer.reply.get(), nullptr, DBUS_TYPE_STRING, &name,
-                               DBUS_TYPE_INVALID) &&
-         dbus_bus_set_unique_name(bus, name);
-}
-
 // Why a start went warm or cold, for --verbose.
-enum class Woke { Yes, NoBus, NoSpare, OtherUser, Refused, NoAnswer };
+enum class Woke { Yes, NoBus, SilentBus, NoSpare, OtherUser, Refused, NoAnswer };
 struct Wake {
   Woke woke;
   std::string detail;
@@ -214,6 +250,22 @@ struct Wake {
 
 Wake Cold(Woke why, std::string detail = {}) {
   return {why, std::move(detail)};
+}
+
+// Says hello to the bus, which names the connection (what dbus_bus_register() does, within the
+// deadline); nothing when it did, or why not: a bus that said nothing in time is silent.
+std::optional<Wake> Register(DBusConnection* bus, Clock::time_point deadline) {
+  const Message hello = BusCall("Hello");
+  if (!hello) return Cold(Woke::NoBus);
+  const Answer answer = CallUntil(bus, hello.get(), deadline);
+  if (!answer.given()) return Cold(Woke::SilentBus);
+  const char* name = nullptr;
+  if (!answer.reply ||
+      !dbus_message_get_args(answer.reply.get(), nullptr, DBUS_TYPE_STRING, &name,
+                             DBUS_TYPE_INVALID) ||
+      !dbus_bus_set_unique_name(bus, name))
+    return Cold(Woke::NoBus, answer.error);
+  return std::nullopt;
 }
 
 // Who owns the spare's name: its unique connection name, or why there is none to call.
@@ -252,6 +304,10 @@ Wake Refusal(const Answer& answer) {
 Wake WakeSpare(const std::string& programFolder, const std::string& settingsFile) {
   const std::string address = BusAddress();
   if (address.empty()) return Cold(Woke::NoBus);
+  if (!LoadDbus()) {
+    const char* why = ::dlerror();
+    return Cold(Woke::NoBus, std::string(kDbusLibrary) + (why ? std::string(": ") + why : ""));
+  }
   Error error;
   Connection bus(dbus_connection_open_private(address.c_str(), &error));
   if (!bus) return Cold(Woke::NoBus, error.message ? error.message : address);
@@ -259,7 +315,7 @@ Wake WakeSpare(const std::string& programFolder, const std::string& settingsFile
   // The whole exchange up to the spare's yes, handshake included, has the few milliseconds a
   // spare gets.
   const auto deadline = Clock::now() + std::chrono::milliseconds(kAnswerMs);
-  if (!Register(bus.get(), deadline)) return Cold(Woke::NoAnswer, "Hello");
+  if (const std::optional<Wake> none = Register(bus.get(), deadline)) return *none;
   std::string owner;
   if (const std::optional<Wake> none = FindSpare(bus.get(), deadline, owner)) return *none;
 
@@ -306,6 +362,9 @@ void Tell(const Wake& wake) {
     case Woke::NoBus:
       line = "セッションバスがありません" + (wake.detail.empty() ? "" : "（" + wake.detail + "）");
       break;
+    case Woke::SilentBus:
+      line = "セッションバスが " + std::to_string(kAnswerMs) + " ミリ秒のうちに応答しません";
+      break;
     case Woke::NoSpare:
       line = "待機中の Lanvik はありません";
       break;
@@ -344,10 +403,12 @@ int main(int argc, char** argv) {
     else
       warm = false;
   }
+  bool silentBus = false;
   if (warm) {
     const Wake wake = WakeSpare(folder, settingsFile);
     if (verbose) Tell(wake);
     if (wake.woke == Woke::Yes) return 0;
+    silentBus = wake.woke == Woke::SilentBus;
   }
 
   const std::string program = WindowProgram(folder);
@@ -357,6 +418,8 @@ int main(int argc, char** argv) {
   }
   std::vector<char*> args{const_cast<char*>(program.c_str()), const_cast<char*>("--program-dir"),
                           const_cast<char*>(folder.c_str())};
+  // The window program goes without a bus found silent already, rather than wait for it again.
+  if (silentBus) args.push_back(const_cast<char*>("--silent-bus"));
   for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
   args.push_back(nullptr);
   ::execv(program.c_str(), args.data());
