@@ -58,9 +58,10 @@ void Spare::MakeReady() {
 }
 
 QString Spare::Accept(const platform::Caller& caller) {
-  if (programFile_.Replaced()) {
-    // Answered first; then this spare makes way for one of the program now on the disk.
-    QTimer::singleShot(0, this, &Spare::StepAside);
+  if (steppingAside_ || programFile_.Replaced()) {
+    // Answered first; then this spare makes way for one of the program now on the disk, once.
+    if (!steppingAside_) QTimer::singleShot(0, this, &Spare::StepAside);
+    steppingAside_ = true;
     return texts::kNotServedReplaced.arg(programFile_.path());
   }
   if (!caller.given) return {};  // the desktop itself, which knows no folder or file

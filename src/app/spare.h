@@ -42,6 +42,7 @@ class Spare : public QObject {
   std::function<void(QWidget& window)> shown_;
   QByteArray environment_;  // this spare's own: the window's, and the next spare's
   platform::ProgramFile programFile_;
+  bool steppingAside_ = false;  // for a spare of the program file that replaced this one's
   // A spare the bus started for one call is no spare the user turned on: it starts no next one.
   bool startsNext_;
   platform::SpareBus bus_;
