@@ -92,16 +92,20 @@ void SpareBus::FromThisUser(const QDBusMessage& call, std::function<void()> then
       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixUser"));
   ask << call.service();
   auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(ask), this);
-  connect(watcher, &QDBusPendingCallWatcher::finished, this,
-          [this, call, then = std::move(then)](QDBusPendingCallWatcher* w) {
-            w->deleteLater();
-            const QDBusPendingReply<uint> uid = *w;
-            if (uid.isValid() && uid.value() == ::getuid())
-              then();
-            else
-              Refuse(call, QDBusError::errorString(QDBusError::AccessDenied),
-                     texts::kNotServedOtherUser);
-          });
+  connect(
+      watcher, &QDBusPendingCallWatcher::finished, this,
+      [this, call, then = std::move(then)](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        const QDBusPendingReply<uint> uid = *w;
+        if (uid.isValid() && uid.value() == ::getuid())
+          then();
+        else if (uid.isError() &&
+                 uid.error().name() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
+          qCInfo(LogSpare()).noquote() << call.service() << "left before it was answered";
+        else
+          Refuse(call, QDBusError::errorString(QDBusError::AccessDenied),
+                 texts::kNotServedOtherUser);
+      });
 }
 
 void SpareBus::Refuse(const QDBusMessage& call, const QString& error, const QString& reason) {
