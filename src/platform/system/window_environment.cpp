@@ -65,9 +65,17 @@ constexpr const char* kNames[] = {
 };
 // Every variable with these prefixes: QT_ holds Qt's own switches (QT_QPA_PLATFORM and the
 // plugin and theme, QT_SCALE_FACTOR and the other scaling and DPI switches, QT_STYLE_OVERRIDE,
-// QT_FONT_DPI, QT_IM_MODULE, QT_ACCESSIBILITY, the Wayland decorations and shell, logging);
+// QT_FONT_DPI, QT_IM_MODULE, QT_ACCESSIBILITY, the Wayland decorations and shell);
 // LC_ the locale's parts (numbers, messages, the character set), LC_ALL over them all.
 constexpr const char* kPrefixes[] = {"QT_", "LC_"};
+// Of those, Qt's switches of what it logs and where, which change nothing in the window.
+constexpr const char* kLoggingPrefixes[] = {
+    "QT_LOGGING_", "QT_MESSAGE_PATTERN", "QT_FORCE_STDERR_LOGGING", "QT_ASSUME_STDERR_HAS_CONSOLE"};
+
+bool StartsWithOneOf(const QByteArray& name, const auto& prefixes) {
+  return std::any_of(std::begin(prefixes), std::end(prefixes),
+                     [&](const char* p) { return name.startsWith(p); });
+}
 
 QString Text(const QByteArray& value) {
   return QString::fromLocal8Bit(value);
@@ -123,8 +131,7 @@ WindowDifference DifferenceOfWindows(const QByteArray& own, const QByteArray& ca
   for (const char* name : kNames) names << QByteArray(name);
   for (const Environment* e : {&a, &b})
     for (auto it = e->cbegin(); it != e->cend(); ++it)
-      if (std::any_of(std::begin(kPrefixes), std::end(kPrefixes),
-                      [&](const char* p) { return it.key().startsWith(p); }))
+      if (StartsWithOneOf(it.key(), kPrefixes) && !StartsWithOneOf(it.key(), kLoggingPrefixes))
         names << it.key();
   for (const QByteArray& name : names) {
     if (a.value(name) != b.value(name))
