@@ -143,7 +143,8 @@ void SpareBus::Activate(const QVariantMap& platformData) {
 
 void SpareBus::Prepare(const QVariantMap& platformData, const QDBusMessage& call) {
   FromThisUser(call, [this, call, platformData] {
-    const Caller caller = CallerOf(platformData);
+    Caller caller = CallerOf(platformData);
+    caller.given = true;  // whatever it names or leaves out is the caller's, and checked as such
     if (!Admit(call, caller)) return;
     pending_ = caller;
     pendingService_ = call.service();
