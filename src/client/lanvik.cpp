@@ -275,7 +275,7 @@ std::optional<Wake> FindSpare(DBusConnection* bus, Clock::time_point deadline, s
   const char* name = nullptr;
   if (!named.reply || !dbus_message_get_args(named.reply.get(), nullptr, DBUS_TYPE_STRING, &name,
                                              DBUS_TYPE_INVALID))
-    return Cold(Woke::NoAnswer, named.error.empty() ? "GetNameOwner" : named.error);
+    return Cold(Woke::NoAnswer, "GetNameOwner" + (named.error.empty() ? "" : ": " + named.error));
   owner = name;
   // Only this user's own spare is sent anything: on a bus others can reach, anyone may own the
   // name, and the call carries the whole environment.
@@ -283,7 +283,8 @@ std::optional<Wake> FindSpare(DBusConnection* bus, Clock::time_point deadline, s
   dbus_uint32_t uid = 0;
   if (!user.reply ||
       !dbus_message_get_args(user.reply.get(), nullptr, DBUS_TYPE_UINT32, &uid, DBUS_TYPE_INVALID))
-    return Cold(Woke::NoAnswer, user.error.empty() ? "GetConnectionUnixUser" : user.error);
+    return Cold(Woke::NoAnswer,
+                "GetConnectionUnixUser" + (user.error.empty() ? "" : ": " + user.error));
   if (uid != ::getuid()) return Cold(Woke::OtherUser, std::to_string(uid));
   return std::nullopt;
 }
@@ -322,7 +323,7 @@ Wake WakeSpare(const std::string& programFolder, const std::string& settingsFile
   // Sent to that connection, not to the name: it goes to the process whose user was asked.
   const Message prepare(
       dbus_message_new_method_call(owner.c_str(), kSparePath, kSpareInterface, "Prepare"));
-  if (!prepare) return Cold(Woke::NoAnswer);
+  if (!prepare) return Cold(Woke::NoAnswer, "Prepare");
   dbus_message_set_auto_start(prepare.get(), FALSE);
   std::string environment;
   for (char** e = environ; *e; ++e) environment.append(*e).push_back('\0');
@@ -338,12 +339,12 @@ Wake WakeSpare(const std::string& programFolder, const std::string& settingsFile
   AddToken(&dict, "activation-token", std::getenv("XDG_ACTIVATION_TOKEN"));
   dbus_message_iter_close_container(&args, &dict);
   const Answer ready = CallUntil(bus.get(), prepare.get(), deadline);
-  if (!ready.given()) return Cold(Woke::NoAnswer, std::to_string(kAnswerMs));
+  if (!ready.given()) return Cold(Woke::NoAnswer, "Prepare");
   if (!ready.reply) return Refusal(ready);
 
   const Message show(
       dbus_message_new_method_call(owner.c_str(), kSparePath, kSpareInterface, "Show"));
-  if (!show) return Cold(Woke::NoAnswer);
+  if (!show) return Cold(Woke::NoAnswer, "Show");
   const Answer shown =
       CallUntil(bus.get(), show.get(), Clock::now() + std::chrono::milliseconds(kShownMs));
   if (!shown.given()) return {Woke::Yes, "no answer to Show"};  // it said yes, and will
@@ -376,8 +377,8 @@ void Tell(const Wake& wake) {
       line = "待機中の Lanvik が断りました: " + wake.detail;
       break;
     case Woke::NoAnswer:
-      line = "待機中の Lanvik" + std::string(wake.detail.empty() ? "" : "（" + wake.detail + "）") +
-             "から時間内に答えがありません";
+      line = "待機中の Lanvik を呼び出しましたが、" + std::to_string(kAnswerMs) +
+             " ミリ秒のうちに答えがありません（" + wake.detail + "）";
       break;
   }
   if (wake.woke != Woke::Yes) line += "。ウィンドウを新しく起動します";
