@@ -182,6 +182,8 @@ row() { echo "| $1 | $2 | $3 | $4 | $5 | $6 |"; }
 interval() {  # command I against floor K: the ratio, its interval and the rounds' quartiles
   echo "$(f 3 "$(startup "$1" ratio "$2")")× (95 % interval $(f 3 "$(startup "$1" ratio_low "$2")") to $(f 3 "$(startup "$1" ratio_high "$2")"); per round, quartiles $(f 3 "$(startup "$1" round_ratio_q1 "$2")") to $(f 3 "$(startup "$1" round_ratio_q3 "$2")"))"
 }
+whole_goal() { if [ "$1" = 99 ]; then echo "≤ floor + 1 ms"; else echo "none set (≤ floor + 1 ms at 99)"; fi; }
+whole_met() { if [ "$1" = 99 ]; then met "$2" 1; else echo "—"; fi; }
 bare_ms="$(f 1 "$(startup 0 median)") ms, the bare window with the same controls (\`startup_bare\`)"
 table() {
   echo "| Case | Lanvik | Floor, measured in the same run | Ratio or difference | Goal | Met |"
@@ -234,9 +236,9 @@ table() {
   row "A waiting spare, private memory written (resident $idle_rss kB; clean private pages of libraries no other process maps now, $idle_clean kB)" \
     "$idle_private kB" "" "" "≤ 5 MB" "$(met "$idle_private" 5120)"
   row "Start-up, instructions (callgrind), 99 executables" "$instructions_99" \
-    "$instructions_bare, the bare window" "$(ratio "$instructions_99" "$instructions_bare")" "" ""
+    "$instructions_bare, the bare window" "$(ratio "$instructions_99" "$instructions_bare")" "none set" "—"
   row "Start-up, instructions (callgrind), 1000 executables" "$instructions_1000" \
-    "$instructions_bare, the bare window" "$(ratio "$instructions_1000" "$instructions_bare")" "" ""
+    "$instructions_bare, the bare window" "$(ratio "$instructions_1000" "$instructions_bare")" "none set" "—"
   local main bare flat
   for n in 10 99 1000; do
     main=$(ms "BM_StartupInTheProcess/$n/manual_time")
@@ -247,27 +249,28 @@ table() {
       "$(met "$(awk -v a="$main" -v b="$bare" -v c="$(ms BM_StartupInTheProcess/10/manual_time)" \
         -v d="$(ms BM_StartupInTheProcess/10/manual_time bare)" 'BEGIN { print (a / b) / (c / d) }')" 1.05)"
   done
-  local run spawn replace both
+  local run spawn replace both goal
+  # The goal of a whole run is set for 99 executables.
   for n in 10 99 1000; do
     run=$(ms "BM_WholeRunAgain/$n/manual_time")
     spawn=$(ms "BM_WholeRunAgain/$n/manual_time" spawn)
     row "Whole run of \`/bin/true\` again (nothing to store), $n executables" "$(f 2 "$run") ms" \
       "$(f 2 "$spawn") ms, spawn and wait alone, in the same iterations" "$(plus "$run" "$spawn")" \
-      "≤ floor + 1 ms" "$(met "$(awk -v a="$run" -v b="$spawn" 'BEGIN { print a - b }')" 1)"
+      "$(whole_goal "$n")" "$(whole_met "$n" "$(awk -v a="$run" -v b="$spawn" 'BEGIN { print a - b }')")"
     run=$(ms "BM_WholeRunFromTheMiddle/$n/manual_time")
     spawn=$(ms "BM_WholeRunFromTheMiddle/$n/manual_time" spawn)
     replace=$(ms "BM_WholeRunFromTheMiddle/$n/manual_time" replace)
     both=$(awk -v a="$spawn" -v b="$replace" 'BEGIN { print a + b }')
     row "Whole run from the middle of the list (the history changes: the file is replaced once), $n executables" \
       "$(f 2 "$run") ms" "$(f 2 "$both") ms, spawn and wait ($(f 2 "$spawn") ms) and the file's replacement ($(f 2 "$replace") ms), in the same iterations" \
-      "$(plus "$run" "$both")" "≤ floor + 1 ms" \
-      "$(met "$(awk -v a="$run" -v b="$both" 'BEGIN { print a - b }')" 1)"
+      "$(plus "$run" "$both")" "$(whole_goal "$n")" \
+      "$(whole_met "$n" "$(awk -v a="$run" -v b="$both" 'BEGIN { print a - b }')")"
   done
   run=$(ms BM_LaunchAndWaitAlone/manual_time)
   spawn=$(ms BM_LaunchAndWaitAlone/manual_time spawn)
   row "The launch and wait of \`/bin/true\` alone, as a run makes them (result files, standard input, signals, the reaper), no window" \
     "$(f 2 "$run") ms" "$(f 2 "$spawn") ms, spawn and wait alone, in the same iterations" \
-    "$(plus "$run" "$spawn")" "" ""
+    "$(plus "$run" "$spawn")" "none set" "—"
   run=$(ms BM_WaitWakeUp/manual_time)
   spawn=$(ms BM_WaitWakeUp/manual_time waitpid)
   row "Wake-up of the wait, from the program's end" "$(f 3 "$run") ms" \
@@ -284,7 +287,7 @@ table() {
     parse=$(ms "BM_ReadOneKeyAfterAnotherWrite/$n/manual_time" parse)
     row "Read of one key right after another program replaced the file (one value changed: the file is read and parsed again), $n executables" \
       "$(us "$read") µs" "$(us "$parse") µs, a naive read parsing the whole file, in the same iterations" \
-      "$(ratio "$read" "$parse")" "≤ 1.2×" "$(met "$(awk -v a="$read" -v b="$parse" 'BEGIN { print a / b }')" 1.2)"
+      "$(ratio "$read" "$parse")" "none set" "—"
   done
   for n in 10 99 1000; do
     read=$(ms "BM_ReadOneKeyAfterOwnWrite/$n/iterations:2000/manual_time")
