@@ -49,11 +49,13 @@ bool Redirect(RunServices& s, platform::StdHandle which, const QString& path, Ha
 
 }  // namespace
 
-platform::LaunchRequest CommandLineOf(const RunRequest& request) {
-  const QString line = request.execText + u' ' + request.optionText;
-  if (IsSet(request.dos))
-    return {QStringLiteral("COMMAND.COM /C ") + line, platform::ShowStyle::Minimized};
-  return {line, platform::ShowStyle::Normal};
+platform::LaunchRequest LaunchOf(const RunRequest& request) {
+  const bool shell = IsSet(request.dos);
+  return {request.execText,
+          shell ? platform::ShowStyle::Minimized : platform::ShowStyle::Normal,
+          {},
+          request.optionText,
+          shell};
 }
 
 RunOutcome RunCommand(const RunRequest& request, RunServices& s) {
@@ -78,7 +80,7 @@ RunOutcome RunCommand(const RunRequest& request, RunServices& s) {
                              flag(key::kStdErr, request.stdErr), flag(key::kView, request.view),
                              flag(key::kLfn, request.lfn)});
 
-  const platform::LaunchRequest launch = CommandLineOf(request);
+  const platform::LaunchRequest launch = LaunchOf(request);
 
   ResultHandles handles{s.os};
   if (IsSet(request.stdOut)) {
@@ -96,7 +98,7 @@ RunOutcome RunCommand(const RunRequest& request, RunServices& s) {
   const auto started = s.now();
   const platform::Launched launched = s.os.Launch(launch);
   if (!launched.ok()) {
-    s.ui.ShowMessage(launched.error);
+    s.ui.ShowMessage(platform::Describe(*launched.failure));
     handles.Close();
     s.ui.SetMousePointer(platform::MousePointer::Default);
     return outcome;

@@ -69,6 +69,7 @@ QString ShellQuoted(const QString& text) {
 CommandWords ShellWords(const QString& text) {
   const TextForGlib forGlib = ForGlib(text);
   CommandWords command;
+  command.line = text;
   command.fault = forGlib.fault;
   command.openQuote = forGlib.openQuote;
   if (forGlib.fault != SplitFault::None) return command;
@@ -91,7 +92,8 @@ CommandWords SplitCommandLine(const QString& commandLine) {
     return {{QStringLiteral("/bin/sh"), QStringLiteral("-c"), m.captured(1)},
             SplitFault::None,
             {},
-            true};
+            true,
+            commandLine};
   CommandWords command = ShellWords(commandLine);
   // The Windows editor: the desktop's opener for files stands in when no such program exists.
   if (!command.words.isEmpty() &&
@@ -99,6 +101,28 @@ CommandWords SplitCommandLine(const QString& commandLine) {
       QStandardPaths::findExecutable(command.words.front()).isEmpty())
     command.words.front() = QStringLiteral("xdg-open");
   return command;
+}
+
+CommandWords LaunchWords(const QString& command, const QString& options, bool throughShell,
+                         const QStringList& arguments) {
+  // An empty options' text adds nothing: a blank at the end of a line is no word, and no
+  // different line to the shell.
+  const QString line = options.isEmpty() ? command : command + u' ' + options;
+  CommandWords words = throughShell
+                           ? CommandWords{{QStringLiteral("/bin/sh"), QStringLiteral("-c"), line},
+                                          SplitFault::None,
+                                          {},
+                                          true,
+                                          line}
+                           : SplitCommandLine(line);
+  if (words.fault != SplitFault::None) return words;
+  if (words.throughShell) {
+    // The shell reads its line as one text: each argument goes into it quoted.
+    for (const QString& a : arguments) words.words.back() += u' ' + ShellQuoted(a);
+  } else {
+    words.words += arguments;
+  }
+  return words;
 }
 
 bool WordNeedsQuotes(QStringView word) {

@@ -18,6 +18,7 @@ struct CommandWords {
   SplitFault fault = SplitFault::None;
   QChar openQuote = {};       // the quote left open
   bool throughShell = false;  // the words are /bin/sh -c and the rest of the line
+  QString line = {};          // the line that was split, as a message names it
 };
 // The words of a command line as a shell splits them, expanding nothing: blanks separate words,
 // single quotes keep every character, a backslash keeps the next one, and double quotes keep
@@ -28,6 +29,14 @@ struct CommandWords {
 // The words of a text by that rule alone, before a COMMAND.COM line or the Windows editor is
 // given its meaning here: what the words of a command text are wherever they are read.
 [[nodiscard]] CommandWords ShellWords(const QString& text);
+
+// The words a launch runs. The command text (a program, with any arguments written with it) and
+// the options' text are one line, a blank between them, split once as SplitCommandLine says:
+// a quote opened in the one may close in the other, as it always could. Through the shell (the
+// COM box), that line is the shell's (/bin/sh -c), as it is, whatever it begins with. Each of
+// the arguments is one word after the line's, whatever it holds: quoted into the shell's line.
+[[nodiscard]] CommandWords LaunchWords(const QString& command, const QString& options,
+                                       bool throughShell, const QStringList& arguments);
 
 // Whether the split would break a word (a blank, a quote, a backslash), or the shell of a
 // COMMAND.COM /C line would read something into it ("$", "*", "~", ";" and the like).

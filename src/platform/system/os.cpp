@@ -56,25 +56,18 @@ bool SystemOs::CloseHandle(Handle handle) {
 }
 
 Launched SystemOs::Launch(const LaunchRequest& request) {
-  CommandWords command = SplitCommandLine(request.commandLine);
+  const CommandWords command =
+      LaunchWords(request.command, request.options, request.throughShell, request.arguments);
+  if (command.fault != SplitFault::None)
+    return {-1, LaunchError{LaunchError::Step::Split, 0, command.fault, command.openQuote,
+                            command.line.trimmed()}};
   // The message names the program, then says what the system found wrong.
   const auto failed = [&](int error) {
     const QString program =
-        command.words.isEmpty() ? request.commandLine.trimmed() : command.words.front();
-    return Launched{-1, program + QStringLiteral(": ") + ErrorText(error)};
+        command.words.isEmpty() ? command.line.trimmed() : command.words.front();
+    return Launched{-1,
+                    LaunchError{LaunchError::Step::Spawn, error, SplitFault::None, {}, program}};
   };
-  if (command.fault != SplitFault::None) {
-    const QString why = command.fault == SplitFault::QuoteLeftOpen
-                            ? texts::kQuoteLeftOpen.arg(command.openQuote)
-                            : texts::kBackslashAtEnd;
-    return Launched{-1, request.commandLine.trimmed() + QStringLiteral(": ") + why};
-  }
-  if (command.throughShell) {
-    // The shell reads its line as one text: each argument goes into it quoted.
-    for (const QString& a : request.arguments) command.words.back() += u' ' + ShellQuoted(a);
-  } else {
-    command.words += request.arguments;
-  }
   if (command.words.isEmpty() || command.words.front().isEmpty()) return failed(ENOENT);
 
   std::vector<QByteArray> bytes;
@@ -178,6 +171,15 @@ WaitResult SystemOs::WaitForSingleObject(Handle process, std::chrono::millisecon
     if (n == 0) return WaitResult::TimedOut;
     if (errno != EINTR) return WaitResult::Failed;
   }
+}
+
+QString Describe(const LaunchError& why) {
+  if (why.step == LaunchError::Step::Spawn)
+    return why.program + QStringLiteral(": ") + ErrorText(why.error);
+  const QString what = why.fault == SplitFault::QuoteLeftOpen
+                           ? texts::kQuoteLeftOpen.arg(why.openQuote)
+                           : texts::kBackslashAtEnd;
+  return why.program + QStringLiteral(": ") + what;
 }
 
 QString SignalName(int signal) {

@@ -34,18 +34,42 @@ struct ProcessEnd {
   bool operator==(const ProcessEnd&) const = default;
 };
 
+// What a launch runs: the command text and the options' text, split once as one line (see
+// LaunchWords), or run by the shell; the arguments after them.
 struct LaunchRequest {
-  QString commandLine;
+  QString command;  // the program, with any arguments written with it (the executable text)
   ShowStyle show = ShowStyle::Normal;
-  // Words passed after the command line's own, each as one argument whatever it holds.
+  // Words passed after the line's own, each as one argument whatever it holds.
   QStringList arguments = {};
+  QString options = {};       // the option text, as typed
+  bool throughShell = false;  // the line runs with /bin/sh -c (the COM box)
 };
 
-// The new process's identifier, or the system's description of why it could not be started.
+// Why a program could not be started: the step that failed and what it found.
+struct LaunchError {
+  enum class Step {
+    Split,  // the line cannot be split into words (`fault`)
+    Spawn,  // the system could not start the program (`error`, an errno)
+  };
+  Step step = Step::Spawn;
+  int error = 0;
+  SplitFault fault = SplitFault::None;
+  QChar openQuote = {};  // the quote a Split left open
+  QString program;       // what the message names: the program, or the line not split
+  bool operator==(const LaunchError&) const = default;
+};
+// The message of a launch that failed, in the user's terms: what it names, then the system's
+// own description of the error (in the user's language where the system has one), or what is
+// wrong with the line.
+[[nodiscard]] QString Describe(const LaunchError& why);
+
+// The new process's identifier, or why it could not be started.
 struct Launched {
   pid_t processId = -1;
-  QString error;
+  std::optional<LaunchError> failure = {};
   [[nodiscard]] bool ok() const { return processId > 0; }
+  // The message of the failure; empty when it started.
+  [[nodiscard]] QString error() const { return failure ? Describe(*failure) : QString(); }
 };
 
 // Files, standard handles and processes, as the Windows program used them.
@@ -64,11 +88,11 @@ class Os {
   // own back.
   virtual bool CloseHandle(Handle handle) = 0;
 
-  // Runs a command line without a shell: the line is split into words as SplitCommandLine
-  // says, and the first word is the program, looked up on PATH unless it holds a "/". A line
-  // that starts with COMMAND.COM /C runs the rest of the line with /bin/sh -c, and NOTEPAD.EXE,
-  // when there is no program of that name, is the desktop's opener (xdg-open). A line that
-  // cannot be split runs nothing and says why.
+  // Runs a request's line without a shell, unless it asks for one: the line is split into words
+  // once (LaunchWords), and the first word is the program, looked up on PATH unless it holds a
+  // "/". A line that itself starts with COMMAND.COM /C runs the rest of the line with
+  // /bin/sh -c, and NOTEPAD.EXE, when there is no program of that name, is the desktop's opener
+  // (xdg-open). A line that cannot be split runs nothing and says why.
   [[nodiscard]] virtual Launched Launch(const LaunchRequest& request) = 0;
   // A handle that refers to exactly this launched process, or kInvalidHandle.
   [[nodiscard]] virtual Handle OpenProcess(pid_t processId) = 0;
