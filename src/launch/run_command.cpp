@@ -1,5 +1,6 @@
 #include "launch/run_command.h"
 
+#include "platform/system/log_categories.h"
 #include "settings/keys.h"
 #include "texts.h"
 
@@ -94,11 +95,23 @@ RunOutcome RunCommand(const RunRequest& request, RunServices& s) {
       return outcome;
   }
 
+  qCInfo(platform::LogRun).noquote()
+      << "run" << launch.command << "with options" << launch.options
+      << (launch.throughShell ? "through the shell" : "directly") << "output"
+      << (outcome.outPath.isEmpty() ? QStringLiteral("not redirected") : outcome.outPath)
+      << "errors"
+      << (outcome.errPath.isEmpty() ? QStringLiteral("not redirected") : outcome.errPath);
   s.ui.SetMousePointer(platform::MousePointer::Hourglass);
   const auto started = s.now();
   const platform::Launched launched = s.os.Launch(launch);
   if (!launched.ok()) {
-    s.ui.ShowMessage(platform::Describe(*launched.failure));
+    const platform::LaunchError& why = *launched.failure;
+    qCInfo(platform::LogRun).noquote()
+        << "not started:"
+        << (why.step == platform::LaunchError::Step::Split ? "the line cannot be split"
+                                                           : "the system refused it")
+        << "-" << platform::Describe(why);
+    s.ui.ShowMessage(platform::Describe(why));
     handles.Close();
     s.ui.SetMousePointer(platform::MousePointer::Default);
     return outcome;
@@ -109,6 +122,18 @@ RunOutcome RunCommand(const RunRequest& request, RunServices& s) {
   outcome.waited = s.os.WaitForSingleObject(process, s.timeLimit);
   outcome.ran = std::chrono::duration_cast<std::chrono::milliseconds>(s.now() - started);
   if (outcome.waited == platform::WaitResult::Ended) outcome.end = s.os.HowItEnded(process);
+  if (outcome.end) {
+    qCInfo(platform::LogRun).noquote()
+        << "process" << launched.processId << "ended after" << outcome.ran.count() << "ms"
+        << (outcome.end->signalled ? "by signal" : "with status") << outcome.end->code;
+  } else {
+    qCInfo(platform::LogRun).noquote()
+        << "process" << launched.processId << "not waited for any longer after"
+        << outcome.ran.count() << "ms:"
+        << (outcome.waited == platform::WaitResult::TimedOut
+                ? "still running (time limit or Escape)"
+                : "it could not be watched");
+  }
   if (process != kInvalidHandle) (void)s.os.CloseHandle(process);
   s.ui.SetMousePointer(platform::MousePointer::Default);
   handles.Close();

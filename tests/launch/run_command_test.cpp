@@ -4,6 +4,7 @@
 #include "launch/after_run.h"
 #include "support/cases.h"
 #include "support/files.h"
+#include "support/log_capture.h"
 #include "support/recording_os.h"
 #include "support/recording_ui.h"
 
@@ -196,6 +197,31 @@ TEST_F(Run, MissingProgramShowsTheSystemsDescriptionAndStops) {
   EXPECT_EQ(os.closed.size(), 2u) << "both result handles";
   EXPECT_EQ(os.stdOutput(), 1);
   EXPECT_EQ(ReadBytes(Path(QStringLiteral("LVKTMP.TXT"))), "");
+}
+
+// Turned on, the run's log gives the request as the launch got it, and how the run ended.
+TEST_F(Run, TheLogSaysWhatRanAndHowItEnded) {
+  const test::LogCapture log;
+  RunRequest request = Request(Script("fails.sh", "exit 4\n"), Set, Unset);
+  request.optionText = QStringLiteral("-x");
+  request.dos = Set;
+  ASSERT_TRUE(Go(request).launched);
+  const QString text = log.text();
+  EXPECT_TRUE(text.contains(QStringLiteral("lanvik.run: run ") + request.execText +
+                            QStringLiteral(" with options -x through the shell output ") +
+                            Path(QStringLiteral("LVKTMP.TXT"))))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("with status 4"))) << text.toStdString();
+}
+
+TEST_F(Run, TheLogSaysWhyAProgramDidNotStart) {
+  const test::LogCapture log;
+  RunRequest request = Request(Script("x.sh", "true\n"), Unset, Unset);
+  request.optionText = QStringLiteral("'open");
+  EXPECT_FALSE(Go(request).launched);
+  EXPECT_TRUE(
+      log.text().contains(QStringLiteral("lanvik.run: not started: the line cannot be split")))
+      << log.text().toStdString();
 }
 
 TEST_F(Run, ResultFileThatCannotBeCreatedStopsBeforeTheLaunch) {
