@@ -48,6 +48,39 @@ bool Redirect(RunServices& s, platform::StdHandle which, const QString& path, Ha
   return true;
 }
 
+// What a bug report needs of a run (lanvik.run): the request as the launch gets it, and how it
+// ended or why it did not start.
+void LogRequest(const platform::LaunchRequest& launch, const RunOutcome& outcome) {
+  const auto file = [](const QString& path) {
+    return path.isEmpty() ? QStringLiteral("not redirected") : path;
+  };
+  qCInfo(platform::LogRun).noquote()
+      << "run" << launch.command << "with options" << launch.options
+      << (launch.throughShell ? "through the shell" : "directly") << "output"
+      << file(outcome.outPath) << "errors" << file(outcome.errPath);
+}
+
+void LogNotStarted(const platform::LaunchError& why) {
+  qCInfo(platform::LogRun).noquote()
+      << "not started:"
+      << (why.step == platform::LaunchError::Step::Split ? "the line cannot be split"
+                                                         : "the system refused it")
+      << "-" << platform::Describe(why);
+}
+
+void LogEnd(pid_t pid, const RunOutcome& outcome) {
+  if (outcome.end) {
+    qCInfo(platform::LogRun).noquote()
+        << "process" << pid << "ended after" << outcome.ran.count() << "ms"
+        << (outcome.end->signalled ? "by signal" : "with status") << outcome.end->code;
+    return;
+  }
+  qCInfo(platform::LogRun).noquote()
+      << "process" << pid << "not waited for any longer after" << outcome.ran.count() << "ms:"
+      << (outcome.waited == platform::WaitResult::TimedOut ? "still running (time limit or Escape)"
+                                                           : "it could not be watched");
+}
+
 }  // namespace
 
 platform::LaunchRequest LaunchOf(const RunRequest& request) {
@@ -72,7 +105,11 @@ RunOutcome RunCommand(const RunRequest& request, RunServices& s) {
     return outcome;
   }
 
-  // The five flags, in this order, stored as one.
+  // The five flags, in this order, stored as one, before anything runs: a run that stops at its
+  // result files has stored them already. This is one of a run's two writes of the settings
+  // file; the other (UpdateHistory) stores the two lists, which only a launched run changes,
+  // and only once it has ended, merged with what other windows stored meanwhile: the first
+  // cannot carry them.
   const QString& section = request.execText;
   const auto flag = [&](QStringView key, platform::BoxState state) {
     return settings::Settings::Entry{section, key.toString(), settings::BoxStateText(state)};
@@ -95,23 +132,13 @@ RunOutcome RunCommand(const RunRequest& request, RunServices& s) {
       return outcome;
   }
 
-  qCInfo(platform::LogRun).noquote()
-      << "run" << launch.command << "with options" << launch.options
-      << (launch.throughShell ? "through the shell" : "directly") << "output"
-      << (outcome.outPath.isEmpty() ? QStringLiteral("not redirected") : outcome.outPath)
-      << "errors"
-      << (outcome.errPath.isEmpty() ? QStringLiteral("not redirected") : outcome.errPath);
+  LogRequest(launch, outcome);
   s.ui.SetMousePointer(platform::MousePointer::Hourglass);
   const auto started = s.now();
   const platform::Launched launched = s.os.Launch(launch);
   if (!launched.ok()) {
-    const platform::LaunchError& why = *launched.failure;
-    qCInfo(platform::LogRun).noquote()
-        << "not started:"
-        << (why.step == platform::LaunchError::Step::Split ? "the line cannot be split"
-                                                           : "the system refused it")
-        << "-" << platform::Describe(why);
-    s.ui.ShowMessage(platform::Describe(why));
+    LogNotStarted(*launched.failure);
+    s.ui.ShowMessage(platform::Describe(*launched.failure));
     handles.Close();
     s.ui.SetMousePointer(platform::MousePointer::Default);
     return outcome;
@@ -122,18 +149,7 @@ RunOutcome RunCommand(const RunRequest& request, RunServices& s) {
   outcome.waited = s.os.WaitForSingleObject(process, s.timeLimit);
   outcome.ran = std::chrono::duration_cast<std::chrono::milliseconds>(s.now() - started);
   if (outcome.waited == platform::WaitResult::Ended) outcome.end = s.os.HowItEnded(process);
-  if (outcome.end) {
-    qCInfo(platform::LogRun).noquote()
-        << "process" << launched.processId << "ended after" << outcome.ran.count() << "ms"
-        << (outcome.end->signalled ? "by signal" : "with status") << outcome.end->code;
-  } else {
-    qCInfo(platform::LogRun).noquote()
-        << "process" << launched.processId << "not waited for any longer after"
-        << outcome.ran.count() << "ms:"
-        << (outcome.waited == platform::WaitResult::TimedOut
-                ? "still running (time limit or Escape)"
-                : "it could not be watched");
-  }
+  LogEnd(launched.processId, outcome);
   if (process != kInvalidHandle) (void)s.os.CloseHandle(process);
   s.ui.SetMousePointer(platform::MousePointer::Default);
   handles.Close();
