@@ -78,6 +78,8 @@ inline const QString kOptionHelp = QStringLiteral("使い方を表示する");
 inline const QString kOptionVersion = QStringLiteral("バージョンを表示する");
 inline const QString kOptionSettings =
     QStringLiteral("設定ファイル FILE を使う（ふだんはプログラムの隣か ~/.config/lanvik）");
+inline const QString kOptionVerbose =
+    QStringLiteral("経過を標準エラーに出す（待機中のウィンドウを使わなかった理由など）");
 inline const QString kNoDisplay = QStringLiteral(
     "lanvik: ディスプレイに接続できません（DISPLAY か WAYLAND_DISPLAY を確かめてください）");
 
@@ -89,6 +91,32 @@ inline const QString kSilentBus = QStringLiteral(
 // The spare (lanvik --spare), which waits on the session bus.
 inline const QString kSpareNotServing = QStringLiteral(
     "lanvik: 待機できません（セッションバスがないか、ほかの Lanvik がすでに待機しています）");
+
+// Why a spare does not serve a call: the `lanvik` command then starts the window cold, and
+// `lanvik --verbose` tells it.
+inline const QString kNotServedOtherUser = QStringLiteral("ほかのユーザーからの呼び出しです");
+inline const QString kNotServedWoken = QStringLiteral("すでにウィンドウを開いています");
+inline const QString kNotServedBusy = QStringLiteral("ほかの呼び出しに応えているところです");
+inline const QString kNotServedNotWaiting =
+    QStringLiteral("この呼び出し元には表示の約束をしていません");
+inline const QString kNotServedReplaced = QStringLiteral(
+    "プログラムファイル %1 が起動後に置き換えられました。新しいプログラムと交代します");
+inline const QString kNotServedProgramDir =
+    QStringLiteral("プログラムのフォルダーが違います（待機中: %1、呼び出し元: %2）");
+inline const QString kNotServedSettings =
+    QStringLiteral("設定ファイルが違います（待機中: %1、呼び出し元: %2）");
+inline const QString kNotServedWindow =
+    QStringLiteral("%1 が違います（待機中: %2、呼び出し元: %3）");
+inline const QString kNotServedNoFolder = QStringLiteral(
+    "呼び出し元の作業フォルダーがわかりません（削除されたフォルダーかもしれません）");
+inline const QString kNotServedFolderGone = QStringLiteral("作業フォルダー %1 がありません");
+inline const QString kNotServedNotAFolder = QStringLiteral("%1 はフォルダーではありません");
+inline const QString kNotServedFolderShut = QStringLiteral("作業フォルダー %1 に入れません: %2");
+// A value that is not set, in those texts.
+inline const QString kNotSet = QStringLiteral("なし");
+// What a spare logs (lanvik.spare) when it is woken.
+inline const QString kSpareWoken =
+    QStringLiteral("待機中のウィンドウを表示します（%1、作業フォルダー %2）");
 
 // A failed write of the settings file: the file's path follows, then on a line of its own why.
 inline const QString kCannotWriteSettings = QStringLiteral("設定ファイルに書き込めません: ");

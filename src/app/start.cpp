@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QTranslator>
 
 #include <chrono>
@@ -43,6 +44,7 @@ struct CommandLine {
   QString settingsFile;
   QString programDir;  // named by the `lanvik` command
   bool spare = false;
+  bool silentBus = false;
   std::optional<int> exitNow;  // the program ends at once with this status
 };
 
@@ -56,12 +58,16 @@ CommandLine ParseCommandLine(int argc, char** argv, const platform::Version& ver
                                  texts::kOptionVersion);
   const QCommandLineOption settings(QStringLiteral("settings"), texts::kOptionSettings,
                                     QStringLiteral("FILE"));
+  const QCommandLineOption verbose(QStringLiteral("verbose"), texts::kOptionVerbose);
   // Given by the `lanvik` command, which lists neither in its help.
   QCommandLineOption spare(QStringLiteral("spare"), QString());
   QCommandLineOption programDir(QStringLiteral("program-dir"), QString(), QStringLiteral("DIR"));
+  // The session bus said nothing to the `lanvik` command within its time.
+  QCommandLineOption silentBus(QStringLiteral("silent-bus"), QString());
   spare.setFlags(QCommandLineOption::HiddenFromHelp);
   programDir.setFlags(QCommandLineOption::HiddenFromHelp);
-  parser.addOptions({help, shown, settings, spare, programDir});
+  silentBus.setFlags(QCommandLineOption::HiddenFromHelp);
+  parser.addOptions({help, shown, settings, verbose, spare, programDir, silentBus});
   CommandLine line;
   if (!parser.parse(arguments)) {
     Print(stderr, QStringLiteral("lanvik: ") + parser.errorText() + u'\n');
@@ -81,6 +87,9 @@ CommandLine ParseCommandLine(int argc, char** argv, const platform::Version& ver
     line.settingsFile = parser.value(settings);
     line.programDir = parser.value(programDir);
     line.spare = parser.isSet(spare);
+    line.silentBus = parser.isSet(silentBus);
+    // What the logging categories tell, on standard error (QT_LOGGING_RULES still decides).
+    if (parser.isSet(verbose)) QLoggingCategory::setFilterRules(QStringLiteral("lanvik.*=true"));
     // A spare reads its file once woken, in the caller's working folder.
     if (line.spare && !line.settingsFile.isEmpty())
       line.settingsFile = QFileInfo(line.settingsFile).absoluteFilePath();
@@ -124,7 +133,7 @@ int Start(int& argc, char** argv, const std::function<void(QWidget& window)>& sh
   // technologies) has no time limit: a bus that takes it and never answers would keep the
   // window from appearing at all. Such a bus is found out here first, within a moment.
   constexpr std::chrono::milliseconds kBusPatience{500};
-  if (platform::SessionBusIsSilent(kBusPatience)) {
+  if (line.silentBus || platform::SessionBusIsSilent(kBusPatience)) {
     platform::GoWithoutSessionBus();
     Print(stderr, texts::kSilentBus + u'\n');
   }
