@@ -134,12 +134,24 @@ void IniIndex::StartSections() const {
 }
 
 void IniIndex::FindAllSections() const {
-  MutexLock lock(mutex_);
-  StartSections();  // the lines before the first header, and the index begun
-  while (scanned_ < lines_.size() || SplitNext()) FindHeaders(nullptr);
+  // So many sections at a time: the window's read waits at most for these.
+  constexpr int kSectionsAtATime = 16;
+  for (bool more = true; more;) {
+    // A lock let go is taken again at once by the thread that let it go, before a thread
+    // woken for it can run: the reads that wait are let in first.
+    for (int waiting = readers_.load(); waiting > 0; waiting = readers_.load())
+      readers_.wait(waiting);
+    MutexLock lock(mutex_);
+    StartSections();  // the lines before the first header, and the index begun
+    for (int i = 0; i < kSectionsAtATime && more; ++i) {
+      more = scanned_ < lines_.size() || SplitNext();
+      if (more) FindHeaders(nullptr);
+    }
+  }
 }
 
 int IniIndex::FindSection(QStringView section) const {
+  const Reading reading(*this);
   MutexLock lock(mutex_);
   // Reads come in runs of one section (a list of 21 options, the five flags): the name last
   // asked for is known without folding it again.
@@ -159,6 +171,7 @@ int IniIndex::FindSection(QStringView section) const {
 }
 
 Layout IniIndex::LayoutFound(bool whole) const {
+  const Reading reading(*this);
   MutexLock lock(mutex_);
   if (whole) {
     StartSections();
@@ -175,11 +188,13 @@ Layout IniIndex::LayoutFound(bool whole) const {
 }
 
 IniIndex::Section IniIndex::SectionAt(int index) const {
+  const Reading reading(*this);
   MutexLock lock(mutex_);
   return sections_[static_cast<size_t>(index)];
 }
 
 std::optional<IniIndex::Key> IniIndex::FindKey(int section, const QByteArray& folded) const {
+  const Reading reading(*this);
   MutexLock lock(mutex_);
   SectionKeys& keys = keys_[section];
   const Section& s = sections_[static_cast<size_t>(section)];
@@ -211,17 +226,20 @@ std::optional<IniIndex::Key> IniIndex::FindKey(int section, const QByteArray& fo
 }
 
 IniIndex::Line IniIndex::LineFound(int line) const {
+  const Reading reading(*this);
   MutexLock lock(mutex_);
   return lines_[static_cast<size_t>(line)];
 }
 
 std::optional<IniIndex::Line> IniIndex::LastLine() const {
+  const Reading reading(*this);
   MutexLock lock(mutex_);
   if (lines_.empty()) return std::nullopt;
   return lines_.back();
 }
 
 IniIndex::Span IniIndex::SpanOf(const Section& s) const {
+  const Reading reading(*this);
   MutexLock lock(mutex_);
   Span span;
   span.lines.assign(lines_.begin() + s.header, lines_.begin() + s.end);

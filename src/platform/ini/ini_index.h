@@ -10,6 +10,7 @@
 #include <QStringView>
 
 #include <array>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <optional>
@@ -76,7 +77,9 @@ class IniIndex {
   // The first key of the folded name in the section.
   [[nodiscard]] std::optional<Key> FindKey(int section, const QByteArray& folded) const
       EXCLUDES(mutex_);
-  // Finds every section header now, so that no later read scans for one.
+  // Finds every section header now, so that no later read scans for one. It looks a few
+  // sections at a time and lets any read that waits go first, so that the window's reads (of
+  // COMMON, at the top of the file) never wait for the whole file to be looked through.
   void FindAllSections() const EXCLUDES(mutex_);
 
   // A line found already.
@@ -123,6 +126,21 @@ class IniIndex {
   // only that far, up to byte splitAt_. Each section's keys are indexed once it is read more
   // than a few times, since a read of one key needs no other section's.
   mutable Mutex mutex_;
+  // Reads waiting for the lock or holding it: FindAllSections() lets them go first.
+  mutable std::atomic<int> readers_{0};
+  // A read of the index, from before it waits for the lock until it has let it go again.
+  class Reading {
+   public:
+    explicit Reading(const IniIndex& index) : readers_(index.readers_) { ++readers_; }
+    Reading(const Reading&) = delete;
+    Reading& operator=(const Reading&) = delete;
+    ~Reading() {
+      if (--readers_ == 0) readers_.notify_all();
+    }
+
+   private:
+    std::atomic<int>& readers_;
+  };
   mutable std::vector<Line> lines_ GUARDED_BY(mutex_);
   mutable qsizetype splitAt_ GUARDED_BY(mutex_) = 0;
   mutable size_t scanned_ GUARDED_BY(mutex_) = 0;
