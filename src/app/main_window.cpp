@@ -11,6 +11,7 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMoveEvent>
 #include <QScopedValueRollback>
 
@@ -164,10 +165,21 @@ void MainWindow::Load() {
 
   show();
   UpdateViewEnabled();
-  cmdGo->setFocus();
   FillExecutableList();
   cboExec->setToolTip(cboExec->text());
   SetResultToolTips(outPath, errPath, editor);
+  FocusAtStart();
+}
+
+// The keyboard starts in the option text, its whole text selected: a typed text replaces the
+// last one, End or an arrow keeps it, Enter runs. With nothing to run, it starts on 追加.
+void MainWindow::FocusAtStart() {
+  if (cboExec->ListCount() == 0) {
+    cmdExec->setFocus();
+    return;
+  }
+  cboOption->setFocus();
+  cboOption->lineEdit()->selectAll();
 }
 
 void MainWindow::RestoreGeometry() {

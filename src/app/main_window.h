@@ -83,6 +83,7 @@ class MainWindow : public QWidget {
   void CreateControls();
   void RestoreGeometry();
   void FillExecutableList();
+  void FocusAtStart();
   // Stores the executable list as the window shows it, with what other windows added.
   void StoreExecutableList();
   void ForgetExecutable(int index);

@@ -3,6 +3,7 @@
 #include "platform/widgets/twips.h"
 #include "support/cases.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QTest>
@@ -327,6 +328,52 @@ TEST_F(MainWindowTest, EnterAndTheAccessKeyPressTheRunButton) {
   for (int i = 0; i < 40 && ReadBytes(log).count('\n') < 3; ++i) QTest::qWait(50);
   EXPECT_EQ(ReadBytes(log), "typed\ntyped\ntyped\n") << "Alt+G";
   EXPECT_EQ(w.cboOption->text(), u"typed") << "Enter leaves the option text as it is";
+}
+
+// What the first keys do at start: the keyboard is in the option text, its text selected.
+struct FirstKeysCase {
+  const char* name;
+  std::vector<Qt::Key> keys;
+  const char* optionText;  // afterwards
+  bool runs;
+};
+
+LANVIK_CASE_PRINTS_ITS_NAME(FirstKeysCase)
+
+const FirstKeysCase kFirstKeys[] = {
+    {"TypingReplacesTheText", {Qt::Key_N, Qt::Key_Minus, Qt::Key_C}, "n-c", false},
+    {"SpaceTypesABlank", {Qt::Key_Space, Qt::Key_C}, " c", false},
+    {"EndKeepsTheText", {Qt::Key_End, Qt::Key_Space, Qt::Key_C}, "-old c", false},
+    {"AnArrowKeepsTheText", {Qt::Key_Left, Qt::Key_X}, "-olxd", false},
+    {"EnterRunsTheText", {Qt::Key_Return}, "-old", true},
+};
+
+class FirstKeys : public MainWindowTest, public ::testing::WithParamInterface<FirstKeysCase> {};
+
+TEST_P(FirstKeys, GoToTheOptionText) {
+  const QString script = lanvik::test::WriteScript(dir.path(), QStringLiteral("mark.sh"),
+                                                   "echo \"$1\" >> \"$0.log\"\n");
+  WriteBytes(Path("LANVIK.INI"), "[COMMON]\n00=\"" + script.toUtf8() + "\"\n[" + script.toUtf8() +
+                                     "]\nDOS=\"0\"\n00=\"-old\"\n");
+  MainWindow& w = Start();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  ASSERT_EQ(QApplication::focusWidget(), w.cboOption);
+  EXPECT_EQ(w.cboOption->lineEdit()->selectedText(), u"-old");
+  for (Qt::Key key : GetParam().keys) QTest::keyClick(w.windowHandle(), key);
+  EXPECT_EQ(w.cboOption->text(), QString::fromUtf8(GetParam().optionText));
+  EXPECT_EQ(QFile::exists(script + QStringLiteral(".log")), GetParam().runs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FirstKeys, ::testing::ValuesIn(kFirstKeys),
+                         lanvik::test::CaseName{});
+
+// With nothing in the list there is nothing to run: the keyboard starts on 追加.
+TEST_F(MainWindowTest, AnEmptyListStartsOnAdd) {
+  MainWindow& w = Start();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  EXPECT_EQ(QApplication::focusWidget(), w.cmdExec);
 }
 
 struct FocusedButtonCase {
