@@ -473,7 +473,10 @@ void MainWindow::cmdOption_Click() {
   const text::PickedFiles picked =
       text::OptionTextOfPick(dlgOption.FileName, dlgOption.pickedPaths, lfn);
   settings_.WriteQuoted(exec, key::kOptDir, picked.folder);
-  cboOption->setText(cboOption->text() + picked.append);
+  // A pick is a word of its own: it is not glued to the last word typed.
+  QString options = cboOption->text();
+  if (!picked.append.isEmpty() && !options.isEmpty() && !options.back().isSpace()) options += u' ';
+  cboOption->setText(options + picked.append);
   cboOption->setToolTip(cboOption->text());
 }
 

@@ -378,6 +378,42 @@ TEST_P(OptionPicker, AppendsThePickAndRemembersItsFolder) {
 INSTANTIATE_TEST_SUITE_P(Table, OptionPicker, ::testing::ValuesIn(kPicks),
                          lanvik::test::CaseName{});
 
+// A pick is a word of its own: one blank goes before it when the option text does not end in
+// one, and none into an empty text.
+struct BlankCase {
+  const char* name;
+  const char* typed;
+  std::optional<QStringList> picked;
+  const char* optionText;
+};
+
+LANVIK_CASE_PRINTS_ITS_NAME(BlankCase)
+
+const BlankCase kBlanks[] = {
+    {"AfterAWord", "-c beta notes.txt", Files({"/D/my dir/b file.txt"}),
+     "-c beta notes.txt \"/D/my dir/b file.txt\""},
+    {"AfterABlank", "-c ", Files({"/d/a"}), "-c \"/d/a\""},
+    {"AfterTheBlankOfAnEmptyHistory", " ", Files({"/d/a"}), " \"/d/a\""},
+    {"AfterATab", "-c\t", Files({"/d/a"}), "-c\t\"/d/a\""},
+    {"IntoAnEmptyText", "", Files({"/d/a", "/d/b"}), "\"/d/b\" \"/d/a\""},
+    {"NothingPicked", "-c", QStringList{}, "-c"},
+    {"Cancelled", "-c", std::nullopt, "-c"},
+};
+
+class PickedWord : public Dialogs, public ::testing::WithParamInterface<BlankCase> {};
+
+TEST_P(PickedWord, StandsApartFromTheTypedText) {
+  const BlankCase& c = GetParam();
+  WriteIni("[COMMON]\n00=\"/bin/cc\"\n[/bin/cc]\nDOS=\"0\"\nLFN=\"1\"\n");
+  MainWindow& w = Start();
+  w.cboOption->setText(S(c.typed));
+  fileDialogs.answers = {c.picked};
+  w.cmdOption->click();
+  EXPECT_EQ(w.cboOption->text(), S(c.optionText));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PickedWord, ::testing::ValuesIn(kBlanks), lanvik::test::CaseName{});
+
 // A file picked from a folder with blanks, LFN off as for a new executable, reaches the program
 // as one word, and the picker opens in its folder next time.
 TEST_F(Dialogs, APickedFileWithBlanksReachesTheProgramWhole) {
