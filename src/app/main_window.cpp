@@ -141,6 +141,7 @@ void MainWindow::Load() {
   const settings::Places places =
       settings::ChoosePlaces(services_.host.ProgramDir(), services_.settingsFile);
   resultDir_ = places.resultDir;
+  loaded_ = true;
   settings_ = settings::Settings(places.iniPath, &writeFailures_);
   platform::FixHeight(this, TwipsToPixels(kClientHeight));
   setWindowTitle(texts::kCaptionPrefix + VersionText(services_.host.ProgramVersion()));
@@ -330,12 +331,31 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   services_.host.End();
 }
 
-void MainWindow::StorePendingAtEnd(const std::vector<settings::Settings::Entry>& last) {
+void MainWindow::StorePendingAtEnd(const std::vector<settings::Settings::Entry>& last,
+                                   Listener listener) {
   (void)settings_.WriteBareAll(last, settings::Settings::Tell::No);
-  writeFailures_.TellUnsavedAtEnd(IniPath());
+  if (listener == Listener::Window) {
+    writeFailures_.TellUnsavedAtEnd(IniPath());
+  } else if (const QString unsaved = writeFailures_.UnsavedAtEnd(IniPath()); !unsaved.isEmpty()) {
+    services_.ui.TellWithoutWindow(unsaved);
+  }
+}
+
+void MainWindow::EndAsAsked() {
+  StoreForTheSessionEnd();
+  services_.host.End();
+}
+
+void MainWindow::StoreForTheSessionEnd() {
+  if (loaded_) StorePendingAtEnd(PlaceAtEnd(), Listener::Nobody);
 }
 
 void MainWindow::cmdQuit_Click() {
+  StorePendingAtEnd(PlaceAtEnd());
+  services_.host.End();
+}
+
+std::vector<settings::Settings::Entry> MainWindow::PlaceAtEnd() const {
   // A window the desktop has maximised or made full screen is stored as it stood before,
   // so that the next start does not open it at the desktop's size.
   const QRect f = platform::NormalFrameTwips(this, normalFrame_);
@@ -348,8 +368,7 @@ void MainWindow::cmdQuit_Click() {
     geometry.push_back({common, key::kLeft.toString(), GeometryText(f.left())});
   }
   geometry.push_back({common, key::kWidth.toString(), GeometryText(f.width())});
-  StorePendingAtEnd(geometry);
-  services_.host.End();
+  return geometry;
 }
 
 void MainWindow::LoadExecutable() {

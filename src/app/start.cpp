@@ -4,6 +4,7 @@
 #include "app/spare.h"
 #include "app/window_icon.h"
 #include "platform/ini/profile.h"
+#include "platform/system/end_signals.h"
 #include "platform/system/session_bus.h"
 #include "platform/widgets/desktop_os.h"
 #include "platform/widgets/file_dialog.h"
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QSessionManager>
 #include <QTranslator>
 
 #include <chrono>
@@ -159,6 +161,10 @@ int Start(int& argc, char** argv, const std::function<void(QWidget& window)>& sh
       Services{host, os, ui, fileDialogs, modal, platform::kRunTimeLimit, line.settingsFile});
   ui.setOwner(&window);
   fileDialogs.setOwner(&window);
+  // Asked to end by the system, or the session ending: what 終了 stores is stored first.
+  const platform::EndSignals endSignals([&window](int) { window.EndAsAsked(); });
+  QObject::connect(qApp, &QGuiApplication::commitDataRequest, &window,
+                   [&window](QSessionManager&) { window.StoreForTheSessionEnd(); });
   if (line.spare) {
     Spare spare(window, host, line.settingsFile, shown);
     if (!spare.Serve()) {
