@@ -4,6 +4,7 @@
 #include "support/cases.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QLineEdit>
 #include <QTest>
@@ -449,6 +450,26 @@ TEST_P(LineBreakOption, IsRefusedBeforeTheRun) {
 INSTANTIATE_TEST_SUITE_P(Table, LineBreakOption,
                          ::testing::Values(QStringLiteral("one\ntwo"), QStringLiteral("a\r\nb"),
                                            QString::fromUtf16(u"x\0y", 3)));
+
+// A NUL pasted into the option text would cut the command line where the program gets it
+// ("prog a<NUL>b c" ran "prog a"): it is refused as a line break is, through the clipboard and
+// the keys as the user pastes it.
+TEST_F(MainWindowTest, APastedNulIsRefusedAsALineBreakIs) {
+  const QString script = lanvik::test::WriteScript(dir.path(), QStringLiteral("mark.sh"),
+                                                   "echo \"$@\" > \"$0.ran\"\n");
+  WriteBytes(Path("LANVIK.INI"), "[COMMON]\n00=\"" + script.toUtf8() + "\"\n");
+  MainWindow& w = Start();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  const QString pasted = QString::fromUtf16(u"a\0b c", 5);
+  QGuiApplication::clipboard()->setText(pasted);
+  QTest::keyClick(w.windowHandle(), Qt::Key_V, Qt::ControlModifier);
+  ASSERT_EQ(w.cboOption->text(), pasted);
+  QTest::keyClick(w.windowHandle(), Qt::Key_Return);
+  EXPECT_EQ(ui.messages, std::vector{QStringLiteral("オプションに改行は使えません")});
+  EXPECT_FALSE(QFile::exists(script + QStringLiteral(".ran")))
+      << ReadBytes(script + QStringLiteral(".ran")).toStdString();
+}
 
 TEST_F(MainWindowTest, ARunShowsItsOutputAndMovesItsExecutableAndOptionToTheTop) {
   const QString editor = lanvik::test::WriteScript(dir.path(), QStringLiteral("editor.sh"),
