@@ -3,6 +3,7 @@
 #include "dialogs/settings_dialog.h"
 #include "launch/after_run.h"
 #include "platform/system/constants.h"
+#include "platform/widgets/accessible.h"
 #include "platform/widgets/twips.h"
 #include "settings/keys.h"
 #include "settings/places.h"
@@ -61,6 +62,7 @@ MainWindow::MainWindow(Services services)
       services_(services),
       writeFailures_(services.ui),
       dlgOption(services.fileDialogs) {
+  platform::InstallAccessibleInterfaces();
   CreateControls();
 }
 
@@ -112,6 +114,11 @@ void MainWindow::CreateControls() {
   cmdGo->setDefault(true);
   cmdSet = button(texts::kCmdSet, texts::kTipCmdSet, 2040, 1980);
   cmdQuit = button(texts::kCmdQuit, texts::kTipCmdQuit, 3000, 1980);
+  // A screen reader names the two combos by their labels, not by what they show.
+  Label1->setBuddy(cboExec);
+  Label2->setBuddy(cboOption);
+  platform::NameForScreenReaders(cboExec, texts::kLabel1);
+  platform::NameForScreenReaders(cboOption, texts::kLabel2);
 
   // The keyboard moves through the controls from top to bottom, left to right.
   const QList<QWidget*> order{cmdExec, cmdModify, cboExec,   chkDos, chkStdOut, chkStdErr, chkView,

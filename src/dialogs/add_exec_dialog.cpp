@@ -30,6 +30,7 @@ AddExecDialog::AddExecDialog(AddExecState& state, const QString& caption, AddExe
   Place(txtExec, 60, 480, 4275, 315);
   txtExec->setFont(platform::GothicFont(11.25));
   txtExec->setToolTip(state_.text);
+  txtExec->setAccessibleName(texts::kNameTxtExec);
   cmdYes = new QPushButton(texts::kCmdYesAddExec, this);
   Place(cmdYes, 2400, 960, 855, 315);
   cmdNo = new QPushButton(texts::kCmdNo, this);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QTest>
 
@@ -88,15 +89,15 @@ TEST_F(MainWindowTest, ControlsHaveTheirCaptionsFontsAndToolTips) {
       {w.cmdExec, QStringLiteral("追加（&A）"), QStringLiteral("リストに実行ファイル名を追加"), 0},
       {w.cmdModify, QStringLiteral("修正(&M)"), QStringLiteral("実行ファイル名の修正"), 0},
       {w.cboExec, QString(), QString(), 11.25},
-      {w.chkDos, QStringLiteral("COM"),
+      {w.chkDos, QStringLiteral("&COM"),
        QStringLiteral("COMMAND.COM経由で実行するときにはチェックをする"), 9.75},
       // A first start's result files and editor.
-      {w.chkStdOut, QStringLiteral("STD"),
+      {w.chkStdOut, QStringLiteral("ST&D"),
        QStringLiteral("出力結果を") + Path("LVKTMP.TXT") + QStringLiteral("に出力"), 9.75},
-      {w.chkStdErr, QStringLiteral("ERR"),
+      {w.chkStdErr, QStringLiteral("&ERR"),
        QStringLiteral("出力結果を") + Path("LVKERR.TXT") + QStringLiteral("に出力"), 9.75},
-      {w.chkView, QStringLiteral("View"), QStringLiteral("出力結果をNOTEPAD.EXEで表示"), 9.75},
-      {w.chkLFN, QStringLiteral("LFN"), QStringLiteral("ロングファイルネームを使う"), 0},
+      {w.chkView, QStringLiteral("&View"), QStringLiteral("出力結果をNOTEPAD.EXEで表示"), 9.75},
+      {w.chkLFN, QStringLiteral("&LFN"), QStringLiteral("ロングファイルネームを使う"), 0},
       {w.Label2, QStringLiteral("オプション"), QStringLiteral("コマンドのオプションを指定"), 9.75},
       {w.cmdOption, QStringLiteral("参照（&O）"),
        QStringLiteral("オプション文字列の後ろに選択したファイル名を入れる"), 0},
@@ -375,6 +376,54 @@ TEST_F(MainWindowTest, AnEmptyListStartsOnAdd) {
   w.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
   EXPECT_EQ(QApplication::focusWidget(), w.cmdExec);
+}
+
+// Every box has an access key of its own, which checks it as a click would; no two controls
+// of the window share one (a shared key only moves the focus between them).
+struct BoxKeyCase {
+  const char* name;
+  platform::CheckBox* MainWindow::*box;
+  Qt::Key key;
+};
+
+LANVIK_CASE_PRINTS_ITS_NAME(BoxKeyCase)
+
+const BoxKeyCase kBoxKeys[] = {
+    {"Com", &MainWindow::chkDos, Qt::Key_C},    {"Std", &MainWindow::chkStdOut, Qt::Key_D},
+    {"Err", &MainWindow::chkStdErr, Qt::Key_E}, {"View", &MainWindow::chkView, Qt::Key_V},
+    {"Lfn", &MainWindow::chkLFN, Qt::Key_L},
+};
+
+class BoxKey : public MainWindowTest, public ::testing::WithParamInterface<BoxKeyCase> {};
+
+TEST_P(BoxKey, ChecksItsBox) {
+  WriteBytes(Path("LANVIK.INI"),
+             "[COMMON]\n00=\"/bin/cc\"\n[/bin/cc]\nDOS=\"0\"\nSTDOUT=\"1\"\nVIEW=\"0\"\n");
+  MainWindow& w = Start();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  platform::CheckBox* box = w.*GetParam().box;
+  const BoxState before = box->value();
+  QTest::keyClick(w.windowHandle(), GetParam().key, Qt::AltModifier);
+  // An access key animates the box and clicks it a moment later.
+  for (int i = 0; i < 40 && box->value() == before; ++i) QTest::qWait(50);
+  EXPECT_NE(box->value(), before);
+  EXPECT_EQ(QApplication::focusWidget(), box);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BoxKey, ::testing::ValuesIn(kBoxKeys), lanvik::test::CaseName{});
+
+TEST_F(MainWindowTest, NoTwoControlsShareAnAccessKey) {
+  MainWindow& w = Start();
+  QStringList keys;
+  for (const QAbstractButton* b : w.findChildren<QAbstractButton*>()) {
+    const QKeySequence key = QKeySequence::mnemonic(b->text());
+    ASSERT_FALSE(key.isEmpty()) << b->text().toStdString() << " has no access key";
+    keys << key.toString();
+  }
+  EXPECT_EQ(keys.size(), 11);
+  keys.removeDuplicates();
+  EXPECT_EQ(keys.size(), 11) << keys.join(u' ').toStdString();
 }
 
 struct FocusedButtonCase {
