@@ -9,6 +9,7 @@
 #include "platform/widgets/desktop_os.h"
 #include "platform/widgets/file_dialog.h"
 #include "platform/widgets/host.h"
+#include "platform/widgets/keyboard_focus.h"
 #include "platform/widgets/modal.h"
 #include "platform/widgets/qt_ui.h"
 #include "settings/places.h"
@@ -152,6 +153,7 @@ int Start(int& argc, char** argv, const std::function<void(QWidget& window)>& sh
     QApplication::installTranslator(&qtTexts);
 
   if (line.spare) SetWindowIcon();  // a spare has the time now
+  platform::TakeTheKeyboardWithoutAWindowManager();
 
   platform::DesktopOs os;
   platform::QtUi ui;
