@@ -25,7 +25,7 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
   --print-address=1 --print-pid=1)
 export DBUS_SESSION_BUS_ADDRESS
 
-for b in settings_bench run_bench startup_bench; do
+for b in settings_bench run_bench startup_bench completion_bench; do
   echo "== $b"
   "$bin/$b" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
     --benchmark_out="$work/$b.json" --benchmark_out_format=json
