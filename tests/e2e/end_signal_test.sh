@@ -33,6 +33,10 @@ if [ "$(id -u)" -eq 0 ]; then
   chown -R 65534:65534 "$prog"
   as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 fi
+# Under the sanitizers, the bus library keeps an allocation of its own for a user without a bus,
+# and a leak report would change the exit status this test checks; leaks of the program's own
+# code are looked for in the same endings in process (the app tests).
+[ -n "${ASAN_OPTIONS:-}" ] && export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"
 twips() { echo $(( ($1 + 7) / 15 )); }
 start() {
   "${as_user[@]}" env QT_QPA_PLATFORM=xcb DISPLAY="$DISPLAY" "$prog/lanvik" >"$work/lanvik.log" 2>&1 &
@@ -67,7 +71,7 @@ change_std
 chmod 0644 "$ini"
 kill -TERM "$app"
 ended SIGTERM
-[ "$status" -eq 0 ] || fail "SIGTERM ended Lanvik with status $status"
+[ "$status" -eq 0 ] || fail "SIGTERM ended Lanvik with status $status: $(cat "$work/lanvik.log")"
 [ "$(std)" = 'STDOUT="1"' ] || fail "the change is not in the file: $(std)"
 grep -qx "LEFT= 0" "$ini" || fail "the window's place was not stored: $(grep LEFT "$ini")"
 
