@@ -12,11 +12,12 @@ inline const QString kMessageTitle = QStringLiteral("Lanvik");
 inline const QString kLabel1 = QStringLiteral("実行ファイル");
 inline const QString kCmdExec = QStringLiteral("追加（&A）");
 inline const QString kCmdModify = QStringLiteral("修正(&M)");
-inline const QString kChkDos = QStringLiteral("COM");
-inline const QString kChkStdOut = QStringLiteral("STD");
-inline const QString kChkStdErr = QStringLiteral("ERR");
-inline const QString kChkView = QStringLiteral("View");
-inline const QString kChkLfn = QStringLiteral("LFN");
+// The boxes show their names as they are; the "&" marks each one's access key.
+inline const QString kChkDos = QStringLiteral("&COM");
+inline const QString kChkStdOut = QStringLiteral("ST&D");
+inline const QString kChkStdErr = QStringLiteral("&ERR");
+inline const QString kChkView = QStringLiteral("&View");
+inline const QString kChkLfn = QStringLiteral("&LFN");
 inline const QString kLabel2 = QStringLiteral("オプション");
 inline const QString kCmdOption = QStringLiteral("参照（&O）");
 inline const QString kCmdGo = QStringLiteral("実行(&G)");
@@ -48,6 +49,8 @@ inline const QString kModifyExecCaption = QStringLiteral("実行ファイルの�
 inline const QString kCmdSelExe = QStringLiteral("参照（&S）");
 inline const QString kCmdYesAddExec = QStringLiteral("決定(&Y)");
 inline const QString kCmdNo = QStringLiteral("中止（&N）");
+// The text field, as a screen reader names it (it has no label).
+inline const QString kNameTxtExec = QStringLiteral("実行ファイル名");
 inline const QString kExecFilter = QStringLiteral(
     "実行ファイル(*.exe;*.com;*.bat;*.pif)|*.exe;*.com;*.bat;*.pif|すべてのファイル(*.*)|*.*");
 inline const QString kAllFilesFilter = QStringLiteral("すべてのファイル(*.*)|*.*");
@@ -59,7 +62,8 @@ inline const QString kSetCaption = QStringLiteral("Lanvik 設定");
 inline const QString kLblTmp = QStringLiteral("標準出力ファイル");
 inline const QString kLblTmpErr = QStringLiteral("エラー出力ファイル");
 inline const QString kLblEditor = QStringLiteral("エディター");
-inline const QString kCmdResultBrowse = QStringLiteral("参照(&T)");  // both result files' buttons
+inline const QString kCmdTmp = QStringLiteral("参照(&T)");
+inline const QString kCmdErr = QStringLiteral("参照(&R)");
 inline const QString kCmdEditor = QStringLiteral("参照（&E）");
 inline const QString kCmdYesSet = QStringLiteral("決定（&Y）");
 inline const QString kEditorFilter =

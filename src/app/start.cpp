@@ -4,10 +4,12 @@
 #include "app/spare.h"
 #include "app/window_icon.h"
 #include "platform/ini/profile.h"
+#include "platform/system/end_signals.h"
 #include "platform/system/session_bus.h"
 #include "platform/widgets/desktop_os.h"
 #include "platform/widgets/file_dialog.h"
 #include "platform/widgets/host.h"
+#include "platform/widgets/keyboard_focus.h"
 #include "platform/widgets/modal.h"
 #include "platform/widgets/qt_ui.h"
 #include "settings/places.h"
@@ -19,6 +21,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QLoggingCategory>
+#include <QSessionManager>
 #include <QTranslator>
 
 #include <chrono>
@@ -159,6 +162,7 @@ int Start(int& argc, char** argv, const std::function<void(QWidget& window)>& sh
     QApplication::installTranslator(&qtTexts);
 
   if (line.spare) SetWindowIcon();  // a spare has the time now
+  platform::TakeTheKeyboardWithoutAWindowManager();
 
   platform::DesktopOs os;
   platform::QtUi ui;
@@ -168,6 +172,10 @@ int Start(int& argc, char** argv, const std::function<void(QWidget& window)>& sh
       Services{host, os, ui, fileDialogs, modal, platform::kRunTimeLimit, line.settingsFile});
   ui.setOwner(&window);
   fileDialogs.setOwner(&window);
+  // Asked to end by the system, or the session ending: what 終了 stores is stored first.
+  const platform::EndSignals endSignals([&window](int) { window.EndAsAsked(); });
+  QObject::connect(qApp, &QGuiApplication::commitDataRequest, &window,
+                   [&window](QSessionManager&) { window.StoreForTheSessionEnd(); });
   if (line.spare) {
     Spare spare(window, host, line.settingsFile, shown);
     if (!spare.Serve()) {
