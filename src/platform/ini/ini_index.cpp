@@ -87,15 +87,18 @@ IniIndex::IniIndex(QByteArray bytes, QByteArray text, qsizetype start)
   const std::vector<RawLine> lines = SplitLines(text_, 0);
   const size_t count = std::min(raw.size(), lines.size());
   lines_.resize(count);
-  for (size_t i = 0; i < count; ++i)
-    lines_[i] = {raw[i].begin, raw[i].end, raw[i].next, lines[i].begin, lines[i].end};
+  textLines_.resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    lines_[i] = {raw[i].begin, raw[i].end, raw[i].next};
+    textLines_[i] = {lines[i].begin, lines[i].end};
+  }
   splitAt_ = bytes_.size();
 }
 
 bool IniIndex::SplitNext() const {
   if (splitAt_ >= bytes_.size()) return false;
   const RawLine l = LineAt(bytes_.constData(), splitAt_, bytes_.size(), hasCr_);
-  lines_.push_back({l.begin, l.end, l.next, l.begin, l.end});
+  lines_.push_back({l.begin, l.end, l.next});
   splitAt_ = l.next;
   return true;
 }
@@ -107,7 +110,7 @@ void IniIndex::FindHeaders(const QByteArray* wanted) const {
   bool found = false;
   while (scanned_ < lines_.size() || SplitNext()) {
     const size_t i = scanned_++;
-    const Line& line = lines_[i];
+    const Line line = At(i);
     qsizetype p = line.textBegin;
     while (p < line.textEnd && IsBlank(d[p])) ++p;
     if (p == line.textEnd || d[p] != '[') continue;  // only a header starts with "["
@@ -179,8 +182,10 @@ Layout IniIndex::LayoutFound(bool whole) const {
     FindHeaders(&none);
   }
   Layout layout;
-  for (const Line& l : lines_)
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    const Line l = At(i);
     layout.lines.push_back({l.begin, l.end, l.next, l.textBegin, l.textEnd});
+  }
   for (const Section& s : sections_) layout.sections.emplace_back(s.header, s.end);
   for (auto it = sectionIndex_.cbegin(); it != sectionIndex_.cend(); ++it)
     layout.index.emplace(it.key(), it.value());
@@ -203,7 +208,7 @@ std::optional<IniIndex::Key> IniIndex::FindKey(int section, const QByteArray& fo
   // through, which costs less than indexing it; one read more often gets an index of its keys.
   if (!keys.index && ++keys.reads <= kReadsBeforeIndex) {
     for (int i = s.header + 1; i < s.end; ++i) {
-      const Line& line = lines_[static_cast<size_t>(i)];
+      const Line line = At(static_cast<size_t>(i));
       const LineKind k = Classify(d, line.textBegin, line.textEnd);
       if (k.type == LineKind::Key && NameMatches(k.name, folded))
         return Key{i, k.valueBegin, k.valueEnd};
@@ -213,7 +218,7 @@ std::optional<IniIndex::Key> IniIndex::FindKey(int section, const QByteArray& fo
   if (!keys.index) {
     KeyMap& index = keys.index.emplace();
     for (int i = s.header + 1; i < s.end; ++i) {
-      const Line& line = lines_[static_cast<size_t>(i)];
+      const Line line = At(static_cast<size_t>(i));
       const LineKind k = Classify(d, line.textBegin, line.textEnd);
       if (k.type != LineKind::Key) continue;
       const QByteArray name = FoldUtf8(k.name);
@@ -228,21 +233,22 @@ std::optional<IniIndex::Key> IniIndex::FindKey(int section, const QByteArray& fo
 IniIndex::Line IniIndex::LineFound(int line) const {
   const Reading reading(*this);
   MutexLock lock(mutex_);
-  return lines_[static_cast<size_t>(line)];
+  return At(static_cast<size_t>(line));
 }
 
 std::optional<IniIndex::Line> IniIndex::LastLine() const {
   const Reading reading(*this);
   MutexLock lock(mutex_);
   if (lines_.empty()) return std::nullopt;
-  return lines_.back();
+  return At(lines_.size() - 1);
 }
 
 IniIndex::Span IniIndex::SpanOf(const Section& s) const {
   const Reading reading(*this);
   MutexLock lock(mutex_);
   Span span;
-  span.lines.assign(lines_.begin() + s.header, lines_.begin() + s.end);
+  span.lines.reserve(static_cast<size_t>(s.end - s.header));
+  for (int i = s.header; i < s.end; ++i) span.lines.push_back(At(static_cast<size_t>(i)));
   span.begin = lines_[static_cast<size_t>(s.header)].begin;
   // A section whose end is the last line found ends the file.
   span.end = s.end < static_cast<int>(lines_.size()) ? lines_[static_cast<size_t>(s.end)].begin

@@ -141,7 +141,20 @@ class IniIndex {
    private:
     std::atomic<int>& readers_;
   };
-  mutable std::vector<Line> lines_ GUARDED_BY(mutex_);
+  // A line as it is kept: a UTF-8 file's text is its bytes, so its lines' places in the text
+  // are their places in the bytes, and only a file read in another encoding keeps those of its
+  // text beside (textLines_), which saves 16 bytes of each line of the usual file.
+  struct Stored {
+    qsizetype begin = 0, end = 0, next = 0;
+  };
+  mutable std::vector<Stored> lines_ GUARDED_BY(mutex_);
+  std::vector<std::pair<qsizetype, qsizetype>> textLines_;  // set by the constructor alone
+  // Line `i` found, with its place in the text.
+  [[nodiscard]] Line At(size_t i) const REQUIRES(mutex_) {
+    const Stored& l = lines_[i];
+    if (textLines_.empty()) return {l.begin, l.end, l.next, l.begin, l.end};
+    return {l.begin, l.end, l.next, textLines_[i].first, textLines_[i].second};
+  }
   mutable qsizetype splitAt_ GUARDED_BY(mutex_) = 0;
   mutable size_t scanned_ GUARDED_BY(mutex_) = 0;
   mutable std::vector<Section> sections_ GUARDED_BY(mutex_);
