@@ -19,6 +19,10 @@ source "$here_e2e/../../scripts/xvfb.sh"
 
 work=$(mktemp -d)
 e2e_pids=()
+# No test reaches the session bus of the desktop it runs on, nor one started for it on demand
+# (libdbus starts one for a display when no address is set): a test that wants a bus starts its
+# own.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus"
 
 track() {
   local p
@@ -44,7 +48,8 @@ e2e_end() {
     sleep 0.1
   done
   for p in "${e2e_pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
-  rm -rf "$work"
+  chmod -R u+rwx "$work" 2>/dev/null || true  # a folder the test made read-only
+  rm -rf "$work" || true
   exit "$status"
 }
 trap e2e_end EXIT
