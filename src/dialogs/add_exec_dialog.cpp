@@ -92,7 +92,7 @@ void AddExecDialog::CompleteNames() {
             completer->setCompletionPrefix(txtExec->text());
             if (txtExec->hasFocus()) completer->complete();
           });
-  programsOnPath_ = platform::ListProgramsOnPath();
+  programsOnPath_ = platform::ListProgramsOnPath(services_.readFolder);
   listing->setFuture(programsOnPath_);
   txtExec->setCompleter(completer);
 }

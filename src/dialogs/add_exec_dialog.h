@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/system/paths.h"
 #include "platform/ui/list_control.h"
 #include "platform/ui/ui.h"
 #include "platform/widgets/file_dialog.h"
@@ -31,6 +32,7 @@ struct AddExecServices {
   std::function<bool()> lfnOn;      // whether LFN is on
   std::function<void()> storeList;  // stores the executable list
   platform::Ui& ui;
+  platform::FolderReader readFolder = platform::ProgramsInFolder;  // for the names on PATH
 };
 
 // The executable entry dialog: the user types or browses an executable text, and OK puts it at
