@@ -19,7 +19,7 @@ printf '[COMMON]\nTOP=0\nLEFT=0\nWIDTH=4140\n' >"$work/small.ini"
 "$binary" --settings "$work/small.ini" >"$work/small.log" 2>&1 &
 app=$!
 track "$app"
-within "no main window with a small file: $(cat "$work/small.log")" window_of "$app" '^Lanvik '
+within "no main window with a small file" --log "$work/small.log" window_of "$app" '^Lanvik '
 peak=$(awk '/^VmPeak:/ { print $2 }' "/proc/$app/status")
 kill "$app"
 wait "$app" 2>/dev/null || true
@@ -57,7 +57,7 @@ for make in sections lines; do
   alive "$app" || fail "$make: Lanvik ended: $(cat "$work/large.log")"
   ready_for_keys "$box"
   xdotool key Return
-  within "$make: no main window after the message: $(cat "$work/large.log")" \
+  within "$make: no main window after the message" --log "$work/large.log" \
     window_of "$app" '^Lanvik '
   window=$(window_of "$app" '^Lanvik ')
   # 終了（&Q） stores the window's place, which cannot be written into a file not read: the

@@ -93,7 +93,7 @@ output_window() {
   awk '/"Weston Compositor/ {print $1; exit}' <<<"$tree"
 }
 output_shown() { [ -n "$(output_window)" ]; }
-within "no Weston output window: $(tail -5 "$work/weston.log")" output_shown
+within "no Weston output window" --log "$work/weston.log" output_shown
 # Weston follows the pointer from the moment it enters its window: the pointer, where the server
 # started it (inside), is taken out of the window and brought back in (the server tells Weston of
 # both in their order).

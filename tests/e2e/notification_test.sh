@@ -27,7 +27,7 @@ start_service() {
   DBUS_SESSION_BUS_ADDRESS=$address "$fake_service" "$@" >"$work/service.log" 2>&1 &
   service=$!
   track "$service"
-  within "the notification service did not start: $(cat "$work/service.log")" \
+  within "the notification service did not start" --log "$work/service.log" \
     grep -qx ready "$work/service.log"
 }
 start() { start_lanvik "$work/lanvik" "$work/lanvik.log"; }
@@ -48,7 +48,7 @@ start_service --markup
 printf '[COMMON]\n00="%s"\n[%s]\n00="< in > out & echo"\n' "$work/fail.sh" "$work/fail.sh" >"$ini"
 DBUS_SESSION_BUS_ADDRESS=$address start
 xdotool key Return
-within "no notification of the failed run: $(cat "$work/service.log")" \
+within "no notification of the failed run" --log "$work/service.log" \
   grep -qF 'summary=fail.sh: 終了コード 2（' "$work/service.log"
 grep -qF "urgency=2(y) " "$work/service.log" || fail "not critical: $(cat "$work/service.log")"
 grep -qF "body=$work/fail.sh &lt; in &gt; out &amp; echo" "$work/service.log" ||

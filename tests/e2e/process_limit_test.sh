@@ -25,7 +25,7 @@ setpriv --reuid="$user" --regid="$user" --clear-groups env HOME="$work" \
   "$work/lanvik" >"$work/lanvik.log" 2>&1 &
 app=$!
 track "$app"
-within "no main window: $(cat "$work/lanvik.log")" window_of "$app" '^Lanvik '
+within "no main window" --log "$work/lanvik.log" window_of "$app" '^Lanvik '
 window=$(window_of "$app" '^Lanvik ')
 ready_for_keys "$window"
 # One more process of this user may exist, the launched program: no thread more.
@@ -33,7 +33,7 @@ threads=$(awk '/^Threads:/ { print $2 }' "/proc/$app/status")
 # (Set by that user: root may lack the capability to set another user's limits.)
 setpriv --reuid="$user" --regid="$user" --clear-groups prlimit --pid "$app" --nproc="$((threads + 1)):"
 xdotool key Return
-within "the run stored no history: $(cat "$work/lanvik.log")" grep -q '^00=" "$' "$ini"
+within "the run stored no history" --log "$work/lanvik.log" grep -q '^00=" "$' "$ini"
 alive "$app" || fail "Lanvik ended: $(cat "$work/lanvik.log")"
 no_zombie() {
   local s

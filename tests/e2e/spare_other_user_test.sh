@@ -33,7 +33,7 @@ owned_by_spare() { [ "$(owner)" = "$spare" ]; }
 "$work/prog/lanvik" --spare >"$work/spare.log" 2>&1 &
 spare=$!
 track "$spare"
-within "the spare took no name: $(cat "$work/spare.log")" owned_by_spare
+within "the spare took no name" --log "$work/spare.log" owned_by_spare
 
 # The other user reaches the spare (the bus lets it: a ping is answered)...
 answer=$(call org.freedesktop.DBus.Peer.Ping) || fail "nobody cannot reach the spare: $answer"

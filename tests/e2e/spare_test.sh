@@ -41,7 +41,7 @@ has_icon() {
 "$work/prog/lanvik" --spare >"$work/spare.log" 2>&1 &
 spare=$!
 track "$spare"
-within "the spare took no name: $(cat "$work/spare.log")" owner
+within "the spare took no name" --log "$work/spare.log" owner
 [ "$(owner)" = "$spare" ] || fail "the name is not the spare's"
 ! windows_of "$spare" >/dev/null || fail "the spare shows a window"
 # A second spare finds the name taken and says so.
@@ -96,7 +96,7 @@ printf '[COMMON]\nLEFT= 3000\nTOP= 1500\nWIDTH= 6000\n' >"$work/files/named.ini"
 (cd "$work/files" && exec "$work/prog/lanvik" --spare --settings named.ini) >"$work/named.log" 2>&1 &
 spare=$!
 track "$spare"
-within "the spare for named.ini took no name: $(cat "$work/named.log")" owned_by "$spare"
+within "the spare for named.ini took no name" --log "$work/named.log" owned_by "$spare"
 # Edited while the spare waits, to as many bytes and with its modification time put back, as a
 # tool that keeps the time does: the woken spare reads the file as it is now.
 touch -r "$work/files/named.ini" "$work/stamp"
@@ -115,5 +115,5 @@ wait "$spare" 2>/dev/null || true
 DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" "$work/prog/lanvik" >"$work/nobus.log" 2>&1 &
 client=$!
 track "$client"
-within "no cold window without a bus: $(cat "$work/nobus.log")" main_window_of "$client"
+within "no cold window without a bus" --log "$work/nobus.log" main_window_of "$client"
 echo "1 passed, 0 failed"

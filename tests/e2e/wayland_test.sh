@@ -13,7 +13,7 @@ mkdir -m 0700 "$XDG_RUNTIME_DIR"
 socket="lanvik-wayland-$$"
 weston --backend=headless-backend.so --socket="$socket" --idle-time=0 >"$work/weston.log" 2>&1 &
 track "$!"
-within "Weston did not start: $(cat "$work/weston.log")" test -S "$XDG_RUNTIME_DIR/$socket"
+within "Weston did not start" --log "$work/weston.log" test -S "$XDG_RUNTIME_DIR/$socket"
 export WAYLAND_DISPLAY=$socket QT_QPA_PLATFORM=wayland
 unset DISPLAY
 # Under the sanitizers, the Wayland client library and Qt's Wayland plugin keep allocations of

@@ -10,8 +10,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 cpack -G DEB -B "$work" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1 ||
   fail "cpack: $(cat "$work/cpack.log")"
-deb=$(ls "$work"/lanvik_*_*.deb 2>/dev/null | head -n 1)
-[ -n "$deb" ] || fail "no lanvik_<version>_<arch>.deb"
+debs=("$work"/lanvik_*_*.deb)
+deb=${debs[0]}
+[ -f "$deb" ] || fail "no lanvik_<version>_<arch>.deb"
 [[ $(basename "$deb") =~ ^lanvik_[0-9]+\.[0-9]+\.[0-9]+_$(dpkg --print-architecture)\.deb$ ]] ||
   fail "the package is named $(basename "$deb")"
 

@@ -31,7 +31,7 @@ run() {
     DISPLAY="$DISPLAY" "$work/bin/lanvik" >"$work/lanvik.log" 2>&1 &
   app=$!
   track "$app"
-  within "no main window: $(cat "$work/lanvik.log")" window_of "$app" '^Lanvik '
+  within "no main window" --log "$work/lanvik.log" window_of "$app" '^Lanvik '
   window=$(window_of "$app" '^Lanvik ')
   # A message box would come before the main window takes keys.
   ready_for_keys "$window"

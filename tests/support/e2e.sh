@@ -4,7 +4,8 @@
 #   fail WHY              ends the test as failed (with a screenshot where FAILURE_SHOT says)
 #   track PID...          a process the test started, ended by its id when the test ends
 #   wait_until SECONDS COMMAND...   runs the command until it succeeds, at most SECONDS
-#   within WHY COMMAND... the same for at most E2E_PATIENCE seconds (20), else fails saying WHY
+#   within WHY [--log FILE] COMMAND...  the same for at most E2E_PATIENCE seconds (20), else
+#                         fails saying WHY (and what FILE holds by then)
 #   start_display [SCREEN]          a virtual display of its own (Xvfb on a free number)
 #   start_bus [--shared] [SERVICE-FOLDER...]   a session bus of its own
 #   window_of PID [NAME]  the first shown window of a process; windows_of PID: all of them;
@@ -37,17 +38,20 @@ alive() {
   [ -n "$state" ] && [[ $state != Z* ]]
 }
 
-e2e_end() {
-  local status=$? p left
-  # Each one, whether or not an earlier one has ended already (a kill that fails ends nothing).
-  for p in "${e2e_pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  for _ in $(seq 50); do
-    left=0
-    for p in "${e2e_pids[@]}"; do alive "$p" && left=1; done
-    [ "$left" = 0 ] && break
-    sleep 0.1
+e2e_all_ended() {
+  local p
+  for p in "${e2e_pids[@]}"; do
+    if alive "$p"; then return 1; fi
   done
-  for p in "${e2e_pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
+}
+
+e2e_end() {
+  local status=$? p
+  # Each one, whether or not an earlier one has ended already (a kill that fails ends nothing);
+  # those that do not end at once are killed.
+  for p in "${e2e_pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait_until 5 e2e_all_ended ||
+    for p in "${e2e_pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
   chmod -R u+rwx "$work" 2>/dev/null || true  # a folder the test made read-only
   rm -rf "$work" || true
   exit "$status"
@@ -87,11 +91,19 @@ wait_until() {
   done
 }
 
+# within WHY [--log FILE] COMMAND...: FILE (a program's output) is told with WHY, as it is when
+# the wait is given up.
 E2E_PATIENCE=${E2E_PATIENCE:-20}
 within() {
-  local what=$1
+  local what=$1 log=""
   shift
-  wait_until "$E2E_PATIENCE" "$@" || fail "$what"
+  if [ "$1" = --log ]; then
+    log=$2
+    shift 2
+  fi
+  wait_until "$E2E_PATIENCE" "$@" && return 0
+  [ -n "$log" ] && what="$what: $(cat "$log" 2>/dev/null)"
+  fail "$what"
 }
 
 # A virtual display of the test's own: Xvfb on a number it finds free itself (-displayfd), so
