@@ -20,22 +20,42 @@ source "$here_e2e/../../scripts/xvfb.sh"
 
 work=$(mktemp -d)
 e2e_pids=()
+declare -A e2e_started  # each tracked process's start time, which tells it from a later one
 # No test reaches the session bus of the desktop it runs on, nor one started for it on demand
 # (libdbus starts one for a display when no address is set): a test that wants a bus starts its
 # own.
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus"
 
+# The start time of a process (in clock ticks since the boot), and its state.
+e2e_status() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  stat=${stat##*) }  # the fields after the program's name, from the state on
+  # shellcheck disable=SC2086
+  set -- $stat
+  echo "${20} $1"
+}
+
+# A process id is used again once its process has gone, by any program of the machine's: a
+# process is known by its id and its start time, and only the one the test started is ended.
 track() {
-  local p
-  for p in "$@"; do [ -n "$p" ] && e2e_pids+=("$p"); done
+  local p status
+  for p in "$@"; do
+    [ -n "$p" ] || continue
+    status=$(e2e_status "$p") || continue  # ended already
+    e2e_pids+=("$p")
+    e2e_started[$p]=${status%% *}
+  done
   return 0
 }
 
-# Whether a process is there and has not ended (a zombie has ended).
+# Whether a process is there and has not ended (a zombie has ended); for a tracked one, whether
+# it is still the process the test started.
 alive() {
-  local state
-  state=$(ps -o stat= -p "$1" 2>/dev/null) || return 1
-  [ -n "$state" ] && [[ $state != Z* ]]
+  local status
+  status=$(e2e_status "$1") || return 1
+  [[ ${status#* } != Z ]] || return 1
+  [ -z "${e2e_started[$1]:-}" ] || [ "${status%% *}" = "${e2e_started[$1]}" ]
 }
 
 e2e_all_ended() {
@@ -47,11 +67,15 @@ e2e_all_ended() {
 
 e2e_end() {
   local status=$? p
-  # Each one, whether or not an earlier one has ended already (a kill that fails ends nothing);
-  # those that do not end at once are killed.
-  for p in "${e2e_pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  # Each one that is still the process the test started, whether or not another has ended
+  # already (a kill that fails ends nothing); those that do not end at once are killed.
+  for p in "${e2e_pids[@]}"; do
+    if alive "$p"; then kill "$p" 2>/dev/null || true; fi
+  done
   wait_until 5 e2e_all_ended ||
-    for p in "${e2e_pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
+    for p in "${e2e_pids[@]}"; do
+      if alive "$p"; then kill -9 "$p" 2>/dev/null || true; fi
+    done
   chmod -R u+rwx "$work" 2>/dev/null || true  # a folder the test made read-only
   rm -rf "$work" || true
   exit "$status"
