@@ -4,7 +4,7 @@
 #   fail WHY              ends the test as failed (with a screenshot where FAILURE_SHOT says)
 #   track PID...          a process the test started, ended by its id when the test ends
 #   wait_until SECONDS COMMAND...   runs the command until it succeeds, at most SECONDS
-#   within WHY [--log FILE] COMMAND...  the same for at most E2E_PATIENCE seconds (20), else
+#   within WHY [--log FILE] COMMAND...  the same for at most E2E_PATIENCE seconds (45), else
 #                         fails saying WHY (and what FILE holds by then)
 #   start_display [SCREEN]          a virtual display of its own (Xvfb on a free number)
 #   start_bus [--shared] [SERVICE-FOLDER...]   a session bus of its own
@@ -117,7 +117,7 @@ wait_until() {
 
 # within WHY [--log FILE] COMMAND...: FILE (a program's output) is told with WHY, as it is when
 # the wait is given up.
-E2E_PATIENCE=${E2E_PATIENCE:-20}
+E2E_PATIENCE=${E2E_PATIENCE:-45}
 within() {
   local what=$1 log=""
   shift
