@@ -47,6 +47,8 @@ xdotool key ctrl+a
 xdotool type --delay 5 "world"
 xdotool key alt+g           # 実行(&G)
 within "no output in the result file" grep -qx "hello world" "$work/LVKTMP.TXT"
+# The history is stored once the wait for the program has ended, a moment after its output.
+within "the option did not go into the history" grep -qxF '00="world"' "$ini"
 
 grep -qxF "00=\"$work/hello.sh\"" "$ini" || fail "COMMON 00 is not the executable"
 section=$(sed -n "/^\[${work//\//\\/}\/hello.sh\]/,/^\[/p" "$ini")

@@ -43,6 +43,7 @@ if [ "$desktop" = openbox ]; then
 # The frame's maximise button.
 openbox >"$work/openbox.log" 2>&1 &
 track "$!"
+watch_stacks "$!"
 wm_running() {
   local check
   check=$(xprop -root _NET_SUPPORTING_WM_CHECK) && grep -q "window id" <<<"$check"
@@ -86,6 +87,7 @@ socket="lanvik-maximise-$$"
 weston --backend=x11-backend.so --socket="$socket" --idle-time=0 --width=1024 --height=768 \
   >"$work/weston.log" 2>&1 &
 track "$!"
+watch_stacks "$!"
 within "Weston did not start" test -S "$XDG_RUNTIME_DIR/$socket"
 output_window() {
   local tree

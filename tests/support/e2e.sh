@@ -3,6 +3,7 @@
 #   needs TOOL...         ends the test as skipped (status 77) when a tool is not installed
 #   fail WHY              ends the test as failed (with a screenshot where FAILURE_SHOT says)
 #   track PID...          a process the test started, ended by its id when the test ends
+#   watch_stacks PID...   a process whose threads' stacks a failure shows (Lanvik's always)
 #   wait_until SECONDS COMMAND...   runs the command until it succeeds, at most SECONDS
 #   within WHY [--log FILE] COMMAND...  the same for at most E2E_PATIENCE seconds (45), else
 #                         fails saying WHY (and what FILE holds by then)
@@ -82,6 +83,17 @@ e2e_end() {
 }
 trap e2e_end EXIT
 
+# The threads' stacks of a process still there (where gdb is installed), for a failure's message.
+e2e_stacks() {
+  alive "$1" && command -v gdb >/dev/null || return 0
+  echo "stacks of $1 ($(cat "/proc/$1/comm" 2>/dev/null)):"
+  timeout 60 gdb -p "$1" -batch -ex 'thread apply all bt 12' 2>/dev/null | grep -E '^(#|Thread)' || true
+}
+
+# The processes whose stacks a failure shows: Lanvik, and what a test names (its desktop).
+e2e_watched=()
+watch_stacks() { e2e_watched+=("$@"); }
+
 needs() {
   local tool
   for tool in "$@"; do
@@ -92,7 +104,9 @@ needs() {
 # Ends the test as failed, saying why; with FAILURE_SHOT naming a file and a display to take it
 # from, a screenshot of the screen is left there.
 fail() {
+  local p
   echo "FAIL: $*"
+  for p in "${e2e_watched[@]}"; do e2e_stacks "$p"; done
   if [ -n "${FAILURE_SHOT:-}" ] && [ -n "${DISPLAY:-}" ] &&
     import -window root "$FAILURE_SHOT" 2>/dev/null; then
     echo "screenshot: $FAILURE_SHOT"
@@ -231,7 +245,9 @@ start_lanvik() {
   "$program" "$@" >"$log" 2>&1 &
   app=$!
   track "$app"
-  wait_until "$E2E_PATIENCE" window_of "$app" '^Lanvik ' || fail "no main window: $(cat "$log")"
+  watch_stacks "$app"
+  wait_until "$E2E_PATIENCE" window_of "$app" '^Lanvik ' ||
+    fail "no main window (alive: $(alive "$app" && echo yes || echo no)): $(cat "$log")"
   window=$(window_of "$app" '^Lanvik ')
   ready_for_keys "$window"
 }
