@@ -5,6 +5,7 @@
 #include "platform/ini/file_cache.h"
 #include "platform/ini/profile.h"
 #include "support/files.h"
+#include "support/printers.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
