@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs/program_names.h"
 #include "platform/system/paths.h"
 #include "platform/ui/list_control.h"
 #include "platform/ui/ui.h"
@@ -60,6 +61,7 @@ class AddExecDialog : public QDialog {
 
   AddExecState& state_;
   AddExecServices services_;
+  ProgramNames programNames_;
   QFuture<QStringList> programsOnPath_;
 };
 

@@ -152,12 +152,14 @@ within "under Weston the maximised window's buttons did not follow its width" \
   main_painted_to_the_right_edge
 
 # The two dialogs, each found by the focus frame of its first field (the one blue frame on the
-# screen; its place in the dialog's inside, in pixels, is given), then maximised the same way.
+# screen once the main window's buttons, whose default button has a frame of that blue too, are
+# left out; its place in the dialog's inside, in pixels, is given), then maximised the same way.
 field_box() {
   park
   import -window root "$work/weston.png"
-  convert "$work/weston.png" -fill black -fuzz 3% +opaque 'srgb(38,112,158)' -trim \
-    -format '%X %Y\n' info: | tr -d '+'
+  convert "$work/weston.png" -fill black \
+    -draw "rectangle $((x + w - 300)),$((panel + y)) $((x + w)),$((panel + y + 230))" \
+    -fuzz 3% +opaque 'srgb(38,112,158)' -trim -format '%X %Y\n' info: | tr -d '+'
 }
 field_at() { read -r fx fy < <(field_box) && [ "$fx" "$1" 30 ]; }
 dialog_shown() { field_at -gt; }
