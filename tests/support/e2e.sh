@@ -11,7 +11,8 @@
 #   start_bus [--shared] [SERVICE-FOLDER...]   a session bus of its own
 #   window_of PID [NAME]  the first shown window of a process; windows_of PID: all of them;
 #                         other_window_of PID WINDOW: one besides WINDOW (a dialog, a box)
-#   ready_for_keys WINDOW focuses a window and waits until it takes keys
+#   ready_for_keys WINDOW focuses a window and waits until it takes keys; takes_keys WINDOW
+#                         waits until the window with the keyboard has taken the keys sent
 #   start_lanvik PROGRAM LOG [ARGS...]         starts Lanvik and waits for its main window
 # Every process the test started is ended by its id when it ends, however it ends; nothing is
 # looked for by name.
@@ -227,14 +228,20 @@ e2e_took_a_key() {  # WINDOW USER-TIME-BEFORE
   [ "$(e2e_user_time "$1")" != "$2" ]
 }
 
-# Gives a window the focus and waits until it takes keys: a press of Shift (which does nothing)
-# is sent until the toolkit says it has taken it, by the user time it stamps on the window; keys
-# sent after that come after the focus.
-ready_for_keys() {
+# Waits until a window that has the keyboard has taken every key sent before: a press of Shift
+# (which does nothing) is sent until the toolkit says it has taken it, by the user time it stamps
+# on the window.
+takes_keys() {
   local w=$1 before
-  xdotool windowfocus --sync "$w"
   before=$(e2e_user_time "$w")
   within "the window $w takes no keys" e2e_took_a_key "$w" "$before"
+}
+
+# Gives a window the focus and waits until it takes keys: keys sent after that come after the
+# focus.
+ready_for_keys() {
+  xdotool windowfocus --sync "$1"
+  takes_keys "$1"
 }
 
 # Starts a Lanvik program (its output into LOG), waits for its main window and makes it ready for
