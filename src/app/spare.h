@@ -17,8 +17,10 @@ class MainWindow;
 // A spare: the main window built but not shown, waiting on the session bus for the `lanvik`
 // command. Woken, it takes on the caller's folder and environment, reads the settings file as a
 // start does, shows the window and is from then on an ordinary Lanvik; once the window is
-// painted, a new spare is started in the background. A spare serves only the program folder
-// and settings file it was started for.
+// painted, the next spare is started the way this one was: by the bus when the bus started it
+// (its service file says how), as the unit's new main process when a systemd unit runs it, and
+// otherwise in the background, from the same program. A spare serves only the program folder
+// and settings file it was started for, and waits in the home folder.
 class Spare : public QObject {
  public:
   Spare(MainWindow& window, platform::SystemHost& host, const QString& settingsFile,
@@ -36,9 +38,8 @@ class Spare : public QObject {
   platform::SystemHost& host_;
   QString settingsFile_;  // absolute, or empty for the program folder's
   std::function<void(QWidget& window)> shown_;
-  QByteArray environment_;  // this spare's own, for the next one
-  // A spare the bus started for one call is no spare the user turned on: it starts no next one.
-  bool startsNext_;
+  QByteArray environment_;     // this spare's own, for the next one
+  platform::Starter starter_;  // who started it, and so how the next one is started
   platform::SpareBus bus_;
 };
 
