@@ -117,12 +117,11 @@ bool IniText::TakeOver(IniText& after, const std::vector<Splice>& splices) const
     section.end = section.end < count ? moved(section.end) : static_cast<int>(lines.size());
     if (section.end < 0) return false;
   }
-  // A copy of its own, not one shared with this file's: a QHash shares its storage with its
-  // copies until one of them is changed, and the two files change theirs under two different
-  // mutexes, so the shared storage would be read by one while the other's thread changes it.
+  // A copy of its own, whose names share no storage with this file's (a QByteArray shares its
+  // bytes with its copies, and the two files change their indexes under two different mutexes).
   after.sectionIndex_.reserve(sectionIndex_.size());
-  for (auto it = sectionIndex_.cbegin(); it != sectionIndex_.cend(); ++it)
-    after.sectionIndex_.insert(it.key(), it.value());
+  for (const auto& [name, index] : sectionIndex_)
+    after.sectionIndex_.emplace(QByteArray(name.constData(), name.size()), index);
   // Headers not yet found lie after every edited line, and keep their place among the lines.
   if (scanned_ < lines_.size()) {
     const int at = moved(static_cast<int>(scanned_));

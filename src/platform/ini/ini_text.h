@@ -121,7 +121,13 @@ class IniText {
     int header = -1;  // -1: the lines before the first header
     int end = 0;      // one past its last line: the next header, or the end of the file
   };
-  using KeyMap = QHash<QByteArray, Key>;  // folded name -> the first key of that name
+  // The indexes are standard maps: a QHash of this Qt ends the program when memory runs out
+  // while it inserts (its insertion is noexcept), where a standard map throws bad_alloc and
+  // stays as it was, which the reads turn into a file that cannot be read.
+  struct NameHash {
+    size_t operator()(const QByteArray& name) const noexcept { return qHash(name); }
+  };
+  using KeyMap = std::unordered_map<QByteArray, Key, NameHash>;  // folded name -> first key
 
   // Lines [first, last) of a file that an edit turned into the bytes [begin, end) of the new
   // file; every other line kept its bytes.
@@ -181,7 +187,7 @@ class IniText {
   mutable size_t scanned_ GUARDED_BY(indexMutex_) = 0;
   mutable std::vector<Section> sections_ GUARDED_BY(indexMutex_);
   // folded name -> the first section of that name
-  mutable QHash<QByteArray, int> sectionIndex_ GUARDED_BY(indexMutex_);
+  mutable std::unordered_map<QByteArray, int, NameHash> sectionIndex_ GUARDED_BY(indexMutex_);
   // the name last looked up, as it was given
   mutable std::optional<QString> lastSection_ GUARDED_BY(indexMutex_);
   mutable int lastSectionIndex_ GUARDED_BY(indexMutex_) = -1;

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <cstddef>
+
+namespace lanvik::platform {
+
+// What a process that could not get memory, a thread or a library was short of. Memory: its
+// address space limit (RLIMIT_AS) leaves it less than `margin` bytes (async-signal-safe).
+// Processes: the user's processes and threads have reached the user's process limit
+// (RLIMIT_NPROC), against which every thread counts.
+inline constexpr std::size_t kShortMargin = std::size_t{32} << 20;
+[[nodiscard]] bool AddressSpaceShort(std::size_t margin = kShortMargin);
+[[nodiscard]] bool ProcessesShort();
+
+// From now on, a crash (SIGSEGV, SIGBUS) while the address space is short, which is a library
+// that did not check an allocation, writes `message` and a line end to the standard error and
+// ends the process with status 1; any other crash is left to the handler there was before.
+void SayWhenCrashingShortOfMemory(const QByteArray& message);
+
+}  // namespace lanvik::platform
