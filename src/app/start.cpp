@@ -23,6 +23,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -124,16 +125,29 @@ void PrepareShortLines() {
 
 // Writes the line that names what ran short (memory, the processes a thread counts against,
 // or else `otherwise`) and ends the program; it makes little, as memory may be what is missing.
-[[noreturn]] void EndShort(const QByteArray ShortLines::*otherwise) {
-  const QByteArray& line = platform::AddressSpaceShort() ? shortLines->memory
-                           : platform::ProcessesShort()  ? shortLines->thread
-                                                         : shortLines->*otherwise;
+[[noreturn]] void EndShort(const QByteArray ShortLines::*otherwise,
+                           std::size_t margin = platform::kShortMargin) {
+  const QByteArray& line = platform::AddressSpaceShort(margin) ? shortLines->memory
+                           : platform::ProcessesShort()        ? shortLines->thread
+                                                               : shortLines->*otherwise;
   (void)!::write(STDERR_FILENO, line.constData(), static_cast<size_t>(line.size()));
   std::_Exit(1);
 }
 
+// A display plugin that was found and could not be loaded: under an address space limit, the
+// libraries it needs (some tens of MB of mappings) did not fit. Qt's own words, held back.
+bool PluginNotLoaded() {
+  return std::any_of(held.begin(), held.end(), [](const HeldMessage& m) {
+    return m.text.contains(u"Could not load the Qt platform plugin") &&
+           m.text.contains(u"even though it was found");
+  });
+}
+
 void WatchWhileStarting(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-  if (type == QtFatalMsg && holding) EndShort(&ShortLines::display);
+  if (type == QtFatalMsg && holding) {
+    constexpr std::size_t kPluginMargin = std::size_t{256} << 20;
+    EndShort(&ShortLines::display, PluginNotLoaded() ? kPluginMargin : platform::kShortMargin);
+  }
   if (text.startsWith(u"QThread::start: Thread creation error")) EndShort(&ShortLines::thread);
   if (holding)
     held.push_back({type, text});
