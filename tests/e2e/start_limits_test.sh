@@ -101,7 +101,7 @@ runs=$(lowest runs)
 [ "$runs" -lt "$window" ] || fail "no limit between $runs MB and $window MB to try"
 
 # Between the two: each start ends with the message about memory (or shows its window).
-for ((limit = runs + 1; limit < window; limit += 2)); do
+for ((limit = runs + 1; limit < window; limit += 1)); do
   how=$(start "$(mb "$limit")" "$work/as.log" --settings "$work/small.ini")
   case $how in
     window | box) ;;
