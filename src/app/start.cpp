@@ -204,7 +204,9 @@ int Start(int& argc, char** argv, const std::function<void(QWidget& window)>& sh
   previousHandler = qInstallMessageHandler(WatchWhileStarting);
   previousTerminate = std::set_terminate(OnTerminate);
   platform::SayWhenCrashingShortOfMemory(texts::kNoMemory.toLocal8Bit());
+  platform::EndWhenHangingShortOfMemory(true);
   QApplication application(argc, argv);
+  platform::EndWhenHangingShortOfMemory(false);
   ReleaseHeldMessages();
   // The settings file is read (checked, split into lines) on a thread of its own while the
   // window is made, which takes longer; the window's first read then finds it read.

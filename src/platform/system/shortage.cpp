@@ -48,6 +48,14 @@ void OnCrash(int signal) {
   }
 }
 
+void OnAlarm(int) {
+  if (AddressSpaceShort()) {
+    (void)!::write(STDERR_FILENO, crashMessage, crashMessageLength);
+    ::_exit(1);
+  }
+  ::alarm(1);
+}
+
 }  // namespace
 
 bool AddressSpaceShort(std::size_t margin) {
@@ -86,6 +94,16 @@ void SayWhenCrashingShortOfMemory(const QByteArray& message) {
   action.sa_handler = OnCrash;
   sigemptyset(&action.sa_mask);
   for (int i = 0; i < 2; ++i) ::sigaction(kCrashes[i], &action, &before[i]);
+}
+
+void EndWhenHangingShortOfMemory(bool on) {
+  struct sigaction action {};
+  action.sa_handler = on ? OnAlarm : SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  if (!on) ::alarm(0);
+  ::sigaction(SIGALRM, &action, nullptr);
+  if (on) ::alarm(1);
 }
 
 }  // namespace lanvik::platform

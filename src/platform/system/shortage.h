@@ -19,4 +19,10 @@ inline constexpr std::size_t kShortMargin = std::size_t{32} << 20;
 // ends the process with status 1; any other crash is left to the handler there was before.
 void SayWhenCrashingShortOfMemory(const QByteArray& message);
 
+// While on, a check every second: once the address space is short, the message given to
+// SayWhenCrashingShortOfMemory is written and the process ends with status 1. For a stretch of
+// start-up that a library may leave hanging when memory runs out (the display plugin, whose
+// failed start waits for its own event thread for ever).
+void EndWhenHangingShortOfMemory(bool on);
+
 }  // namespace lanvik::platform
