@@ -69,14 +69,11 @@ start() {  # start LIMIT LOG [ARGUMENT…]
     fi
     sleep 0.1
   done
-  if [ -n "$how" ]; then
-    kill "$app"
-    wait "$app" 2>/dev/null || true
-    app=""
-    echo "$how"
-  else
-    echo hung
-  fi
+  # Ended here whatever it did: this runs in a subshell, whose process the test's end cannot see.
+  kill "$app"
+  wait "$app" 2>/dev/null || true
+  app=""
+  echo "${how:-hung}"
 }
 mb() { echo "--as=$(($1 * 1048576))"; }
 
