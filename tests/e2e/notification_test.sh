@@ -30,7 +30,24 @@ printf '#!/bin/sh\necho $$ >"$0.pid"\nexec sleep 31\n' >"$work/runs-on.sh"
 chmod +x "$work/fail.sh" "$work/runs-on.sh"
 ini="$work/LANVIK.INI"
 
-{ read -r address; read -r bus; } < <(dbus-daemon --session --fork --print-address=1 --print-pid=1)
+# A bus of its own that starts no services: a notification server installed on the machine
+# (dunst's service file, say) would otherwise be started in the fake one's place once it ends.
+cat >"$work/bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=$work</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*"/>
+    <allow receive_sender="*"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+{ read -r address; read -r bus; } < <(dbus-daemon --config-file="$work/bus.conf" --fork \
+  --print-address=1 --print-pid=1)
 start_service() {
   DBUS_SESSION_BUS_ADDRESS=$address "$fake_service" "$@" >"$work/service.log" 2>&1 &
   service=$!
