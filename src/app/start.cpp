@@ -126,9 +126,9 @@ void PrepareShortLines() {
 // Writes the line that names what ran short (memory, the processes a thread counts against,
 // or else `otherwise`) and ends the program; it makes little, as memory may be what is missing.
 [[noreturn]] void EndShort(const QByteArray ShortLines::*otherwise,
-                           std::size_t margin = platform::kShortMargin) {
+                           std::size_t margin = platform::kShortMargin, unsigned slack = 1) {
   const QByteArray& line = platform::AddressSpaceShort(margin) ? shortLines->memory
-                           : platform::ProcessesShort()        ? shortLines->thread
+                           : platform::ProcessesShort(slack)   ? shortLines->thread
                                                                : shortLines->*otherwise;
   (void)!::write(STDERR_FILENO, line.constData(), static_cast<size_t>(line.size()));
   std::_Exit(1);
@@ -146,7 +146,11 @@ bool PluginNotLoaded() {
 void WatchWhileStarting(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   if (type == QtFatalMsg && holding) {
     constexpr std::size_t kPluginMargin = std::size_t{256} << 20;
-    EndShort(&ShortLines::display, PluginNotLoaded() ? kPluginMargin : platform::kShortMargin);
+    // A display that fails within a few threads of the process limit failed for a thread of
+    // the plugin's or its libraries', which may have ended again since.
+    constexpr unsigned kStartThreads = 16;
+    EndShort(&ShortLines::display, PluginNotLoaded() ? kPluginMargin : platform::kShortMargin,
+             kStartThreads);
   }
   if (text.startsWith(u"QThread::start: Thread creation error")) EndShort(&ShortLines::thread);
   if (holding)

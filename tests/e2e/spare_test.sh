@@ -94,7 +94,8 @@ within "the spare shows no window" window_of "$spare"
 window=$(window_of "$spare")
 within "no new spare took the name" bash -c "p=\$($(declare -f owner); owner) && [ \"\$p\" != $spare ]"
 started+=("$(owner)")
-xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (16 x 16)' ||
+# (Read whole first: grep -q would end xprop with SIGPIPE, which pipefail counts as failing.)
+grep -q 'Icon (16 x 16)' <<<"$(xprop -id "$window" _NET_WM_ICON)" ||
   fail "the window has no icon: $(xprop -id "$window" _NET_WM_ICON | head -c 200)"
 # The launch's startup token, which the window manager gives the focus by, is the window's.
 xprop -id "$window" _NET_STARTUP_ID | grep -qF '"lanvik-test_TIME42"' ||

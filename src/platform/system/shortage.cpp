@@ -66,7 +66,7 @@ bool AddressSpaceShort(std::size_t margin) {
          AddressSpaceSize(size) && size + margin > limit.rlim_cur;
 }
 
-bool ProcessesShort() {
+bool ProcessesShort(unsigned slack) {
   rlimit limit{};
   if (::getrlimit(RLIMIT_NPROC, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return false;
   // The kernel counts the tasks (processes and their threads) of the real user id.
@@ -83,8 +83,7 @@ bool ProcessesShort() {
       if (ours && line.startsWith("Threads:")) tasks += line.mid(8).trimmed().toULongLong();
     }
   }
-  // One more task than there are was refused.
-  return tasks + 1 > limit.rlim_cur;
+  return tasks + slack > limit.rlim_cur;
 }
 
 void SayWhenCrashingShortOfMemory(const QByteArray& message) {

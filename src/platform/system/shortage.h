@@ -12,7 +12,9 @@ namespace lanvik::platform {
 // (RLIMIT_NPROC), against which every thread counts.
 inline constexpr std::size_t kShortMargin = std::size_t{32} << 20;
 [[nodiscard]] bool AddressSpaceShort(std::size_t margin = kShortMargin);
-[[nodiscard]] bool ProcessesShort();
+// `slack`: how many tasks short of the limit count as short (a start makes a few threads, some
+// of which may have ended again by the time it fails).
+[[nodiscard]] bool ProcessesShort(unsigned slack = 1);
 
 // From now on, a crash (SIGSEGV, SIGBUS) or an abort while the address space is short, which is
 // a library that did not check an allocation or gave up on one (GLib aborts), writes `message` and
