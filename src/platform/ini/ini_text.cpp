@@ -162,6 +162,16 @@ void IniText::FindAllSections() const {
   while (scanned_ < lines_.size() || SplitNext()) FindHeaders(nullptr);
 }
 
+namespace {
+
+template <typename Index>
+int IndexOf(const Index& index, const QByteArray& name) {
+  const auto it = index.find(name);
+  return it == index.end() ? -1 : it->second;
+}
+
+}  // namespace
+
 int IniText::FindSection(QStringView section) const {
   MutexLock lock(indexMutex_);
   // Reads come in runs of one section (a list of 21 options, the five flags): the name last
@@ -169,14 +179,10 @@ int IniText::FindSection(QStringView section) const {
   if (section == lastSection_) return lastSectionIndex_;
   StartSections();
   const QByteArray folded = FoldName(section);
-  const auto indexOf = [&] {
-    const auto it = sectionIndex_.find(folded);
-    return it == sectionIndex_.end() ? -1 : it->second;
-  };
-  int index = indexOf();
+  int index = IndexOf(sectionIndex_, folded);
   if (index < 0) {
     FindHeaders(&folded);
-    index = indexOf();
+    index = IndexOf(sectionIndex_, folded);
   } else if (index == static_cast<int>(sections_.size()) - 1) {
     FindHeaders(nullptr);  // where it ends
   }
