@@ -12,11 +12,12 @@ inline const QString kMessageTitle = QStringLiteral("Lanvik");
 inline const QString kLabel1 = QStringLiteral("実行ファイル");
 inline const QString kCmdExec = QStringLiteral("追加（&A）");
 inline const QString kCmdModify = QStringLiteral("修正(&M)");
-inline const QString kChkDos = QStringLiteral("COM");
-inline const QString kChkStdOut = QStringLiteral("STD");
-inline const QString kChkStdErr = QStringLiteral("ERR");
-inline const QString kChkView = QStringLiteral("View");
-inline const QString kChkLfn = QStringLiteral("LFN");
+// The boxes show their names as they are; the "&" marks each one's access key.
+inline const QString kChkDos = QStringLiteral("&COM");
+inline const QString kChkStdOut = QStringLiteral("ST&D");
+inline const QString kChkStdErr = QStringLiteral("&ERR");
+inline const QString kChkView = QStringLiteral("&View");
+inline const QString kChkLfn = QStringLiteral("&LFN");
 inline const QString kLabel2 = QStringLiteral("オプション");
 inline const QString kCmdOption = QStringLiteral("参照（&O）");
 inline const QString kCmdGo = QStringLiteral("実行(&G)");
@@ -48,6 +49,8 @@ inline const QString kModifyExecCaption = QStringLiteral("実行ファイルの�
 inline const QString kCmdSelExe = QStringLiteral("参照（&S）");
 inline const QString kCmdYesAddExec = QStringLiteral("決定(&Y)");
 inline const QString kCmdNo = QStringLiteral("中止（&N）");
+// The text field, as a screen reader names it (it has no label).
+inline const QString kNameTxtExec = QStringLiteral("実行ファイル名");
 inline const QString kExecFilter = QStringLiteral(
     "実行ファイル(*.exe;*.com;*.bat;*.pif)|*.exe;*.com;*.bat;*.pif|すべてのファイル(*.*)|*.*");
 inline const QString kAllFilesFilter = QStringLiteral("すべてのファイル(*.*)|*.*");
@@ -59,7 +62,8 @@ inline const QString kSetCaption = QStringLiteral("Lanvik 設定");
 inline const QString kLblTmp = QStringLiteral("標準出力ファイル");
 inline const QString kLblTmpErr = QStringLiteral("エラー出力ファイル");
 inline const QString kLblEditor = QStringLiteral("エディター");
-inline const QString kCmdResultBrowse = QStringLiteral("参照(&T)");  // both result files' buttons
+inline const QString kCmdTmp = QStringLiteral("参照(&T)");
+inline const QString kCmdErr = QStringLiteral("参照(&R)");
 inline const QString kCmdEditor = QStringLiteral("参照（&E）");
 inline const QString kCmdYesSet = QStringLiteral("決定（&Y）");
 inline const QString kEditorFilter =
@@ -78,6 +82,8 @@ inline const QString kOptionHelp = QStringLiteral("使い方を表示する");
 inline const QString kOptionVersion = QStringLiteral("バージョンを表示する");
 inline const QString kOptionSettings =
     QStringLiteral("設定ファイル FILE を使う（ふだんはプログラムの隣か ~/.config/lanvik）");
+inline const QString kOptionVerbose =
+    QStringLiteral("経過を標準エラーに出す（待機中のウィンドウを使わなかった理由など）");
 inline const QString kNoDisplay = QStringLiteral(
     "lanvik: ディスプレイに接続できません（DISPLAY か WAYLAND_DISPLAY を確かめてください）");
 // Start-up short of memory (the address space it may have) or of a thread (the processes the
@@ -96,6 +102,32 @@ inline const QString kSilentBus = QStringLiteral(
 // The spare (lanvik --spare), which waits on the session bus.
 inline const QString kSpareNotServing = QStringLiteral(
     "lanvik: 待機できません（セッションバスがないか、ほかの Lanvik がすでに待機しています）");
+
+// Why a spare does not serve a call: the `lanvik` command then starts the window cold, and
+// `lanvik --verbose` tells it.
+inline const QString kNotServedOtherUser = QStringLiteral("ほかのユーザーからの呼び出しです");
+inline const QString kNotServedWoken = QStringLiteral("すでにウィンドウを開いています");
+inline const QString kNotServedBusy = QStringLiteral("ほかの呼び出しに応えているところです");
+inline const QString kNotServedNotWaiting =
+    QStringLiteral("この呼び出し元には表示の約束をしていません");
+inline const QString kNotServedReplaced = QStringLiteral(
+    "プログラムファイル %1 が起動後に置き換えられました。新しいプログラムと交代します");
+inline const QString kNotServedProgramDir =
+    QStringLiteral("プログラムのフォルダーが違います（待機中: %1、呼び出し元: %2）");
+inline const QString kNotServedSettings =
+    QStringLiteral("設定ファイルが違います（待機中: %1、呼び出し元: %2）");
+inline const QString kNotServedWindow =
+    QStringLiteral("%1 が違います（待機中: %2、呼び出し元: %3）");
+inline const QString kNotServedNoFolder = QStringLiteral(
+    "呼び出し元の作業フォルダーがわかりません（削除されたフォルダーかもしれません）");
+inline const QString kNotServedFolderGone = QStringLiteral("作業フォルダー %1 がありません");
+inline const QString kNotServedNotAFolder = QStringLiteral("%1 はフォルダーではありません");
+inline const QString kNotServedFolderShut = QStringLiteral("作業フォルダー %1 に入れません: %2");
+// A value that is not set, in those texts.
+inline const QString kNotSet = QStringLiteral("なし");
+// What a spare logs (lanvik.spare) when it is woken.
+inline const QString kSpareWoken =
+    QStringLiteral("待機中のウィンドウを表示します（%1、作業フォルダー %2）");
 
 // A failed write of the settings file: the file's path follows, then on a line of its own why.
 inline const QString kCannotWriteSettings = QStringLiteral("設定ファイルに書き込めません: ");

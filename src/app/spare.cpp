@@ -4,17 +4,22 @@
 #include "app/window_icon.h"
 #include "platform/ini/profile.h"
 #include "platform/system/log_categories.h"
+#include "platform/system/window_environment.h"
 #include "platform/widgets/startup_token.h"
 #include "settings/places.h"
 #include "settings/settings.h"
 #include "settings/stored_list.h"
+#include "texts.h"
 
 #include <QAccessible>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QWindow>
 
 #include <optional>
@@ -98,9 +103,7 @@ Spare::Spare(MainWindow& window, platform::SystemHost& host, const QString& sett
 }
 
 bool Spare::Serve() {
-  // A spare holds no caller's folder busy while it waits, and a window that the desktop wakes
-  // without a folder runs its programs in the home folder, as one started from its menu does.
-  platform::EnterHomeFolder();
+  platform::WaitInTheHomeFolder();
   MakeReady();
   return bus_.Serve();
 }
@@ -127,14 +130,40 @@ void Spare::MakeReady() {
   PaintAsTheFileShows(window_, iniPath);
 }
 
-bool Spare::Accept(const platform::Caller& caller) const {
-  if (!caller.given) return true;  // the desktop itself, which knows no folder or file
-  return QFileInfo(caller.programDir) == QFileInfo(host_.ProgramDir()) &&
-         Absolute(caller.settingsFile) == settingsFile_;
+QString Spare::Accept(const platform::Caller& caller) {
+  if (steppingAside_ || programFile_.Replaced()) {
+    // Answered first; then this spare makes way for one of the program now on the disk, once.
+    if (!steppingAside_) QTimer::singleShot(0, this, &Spare::StepAside);
+    steppingAside_ = true;
+    return texts::kNotServedReplaced.arg(programFile_.path());
+  }
+  if (!caller.given) return {};  // the desktop itself, which knows no folder or file
+  if (QFileInfo(caller.programDir) != QFileInfo(host_.ProgramDir()))
+    return texts::kNotServedProgramDir.arg(host_.ProgramDir(), caller.programDir);
+  if (Absolute(caller.settingsFile) != settingsFile_) {
+    const auto shown = [](const QString& f) { return f.isEmpty() ? texts::kNotSet : f; };
+    return texts::kNotServedSettings.arg(shown(settingsFile_), shown(caller.settingsFile));
+  }
+  if (QString problem = platform::WorkingFolderProblem(caller.workingFolder); !problem.isEmpty())
+    return problem;
+  const platform::WindowDifference d =
+      platform::DifferenceOfWindows(environment_, caller.environment);
+  if (!d.name.isEmpty())
+    return texts::kNotServedWindow.arg(d.name, d.own.isEmpty() ? texts::kNotSet : d.own,
+                                       d.caller.isEmpty() ? texts::kNotSet : d.caller);
+  return {};
+}
+
+void Spare::StepAside() {
+  bus_.StepAside();
+  StartNext();
+  QCoreApplication::quit();
 }
 
 void Spare::Wake(const platform::Caller& caller) {
-  (void)platform::AdoptCaller(caller);  // a folder gone since the call: the spare's own stays
+  (void)platform::AdoptCaller(caller);  // a folder gone since the call: the spare's home stays
+  qCInfo(platform::LogSpare()).noquote() << texts::kSpareWoken.arg(
+      QGuiApplication::platformName(), QFile::decodeName(caller.workingFolder));
   platform::TakeStartupToken(window_, caller.startupId);
   window_.Load();
   if (shown_) shown_(window_);

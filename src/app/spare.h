@@ -25,8 +25,11 @@ void PaintAsTheFileShows(MainWindow& window, const QString& iniPath);
 // start does, shows the window and is from then on an ordinary Lanvik; once the window is
 // painted, the next spare is started the way this one was: by the bus when the bus started it
 // (its service file says how), as the unit's new main process when a systemd unit runs it, and
-// otherwise in the background, from the same program. A spare serves only the program folder
-// and settings file it was started for, and waits in the home folder.
+// otherwise in the background, from the same program. A spare serves only a caller whose cold
+// start would show the same window: the same program folder and settings file, a working
+// folder there is, the same display and the same variables Qt draws and speaks by. A spare
+// whose program file was replaced since it started serves nobody: it starts a spare of the
+// new program in its place and ends.
 class Spare : public QObject {
  public:
   Spare(MainWindow& window, platform::SystemHost& host, const QString& settingsFile,
@@ -36,7 +39,8 @@ class Spare : public QObject {
 
  private:
   void MakeReady();
-  bool Accept(const platform::Caller& caller) const;
+  QString Accept(const platform::Caller& caller);
+  void StepAside();
   void Wake(const platform::Caller& caller);
   void StartNext();
 
@@ -44,8 +48,10 @@ class Spare : public QObject {
   platform::SystemHost& host_;
   QString settingsFile_;  // absolute, or empty for the program folder's
   std::function<void(QWidget& window)> shown_;
-  QByteArray environment_;     // this spare's own, for the next one
-  platform::Starter starter_;  // who started it, and so how the next one is started
+  QByteArray environment_;  // this spare's own: the window's, and the next spare's
+  platform::ProgramFile programFile_;
+  bool steppingAside_ = false;  // for a spare of the program file that replaced this one's
+  platform::Starter starter_;   // who started it, and so how the next one is started
   platform::SpareBus bus_;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs/program_names.h"
 #include "platform/ui/list_control.h"
 #include "platform/ui/ui.h"
 #include "platform/widgets/file_dialog.h"
@@ -58,6 +59,7 @@ class AddExecDialog : public QDialog {
 
   AddExecState& state_;
   AddExecServices services_;
+  ProgramNames programNames_;
   QFuture<QStringList> programsOnPath_;
 };
 

@@ -3,6 +3,7 @@
 #include "platform/ini/ini_text.h"
 #include "platform/ini/profile.h"
 #include "platform/system/constants.h"
+#include "platform/system/log_categories.h"
 #include "texts.h"
 
 #include <cerrno>
@@ -173,6 +174,9 @@ QString WhyNotWritten(const platform::WriteFailure& why) {
 
 void WriteFailures::Failed(const QString& path, const platform::WriteFailure& why, bool kept,
                            Tell tell) {
+  qCInfo(platform::LogSettings).noquote()
+      << "write of" << path << "failed:" << WhyNotWritten(why) << "(errno" << why.error << ")"
+      << (kept ? "- kept pending, stored with the next write" : "- nothing kept");
   if (last_ != why) told_ = false;
   last_ = why;
   if (told_ || tell == Tell::No) return;
@@ -214,10 +218,14 @@ std::vector<platform::KeyWrite> WriteFailures::Pending(const platform::StoredVal
 }
 
 void WriteFailures::TellUnsavedAtEnd(const QString& path) {
-  if (!Unsaved()) return;
+  if (const QString message = UnsavedAtEnd(path); !message.isEmpty()) ui_.ShowMessage(message);
+}
+
+QString WriteFailures::UnsavedAtEnd(const QString& path) const {
+  if (!Unsaved()) return {};
   QString message = texts::kUnsavedAtEnd + path;
   if (last_) message += u'\n' + WhyNotWritten(*last_);
-  ui_.ShowMessage(message);
+  return message;
 }
 
 WriteOutcome Settings::WriteQuoted(QStringView section, QStringView key, QStringView value) const {

@@ -1,6 +1,6 @@
 #include "text/command_text.h"
 
-#include "platform/system/os.h"
+#include "platform/system/command_words.h"
 
 #include <algorithm>
 

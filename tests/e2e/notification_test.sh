@@ -30,8 +30,8 @@ printf '#!/bin/sh\necho $$ >"$0.pid"\nexec sleep 31\n' >"$work/runs-on.sh"
 chmod +x "$work/fail.sh" "$work/runs-on.sh"
 ini="$work/LANVIK.INI"
 
-# A bus of its own that starts no services: a notification server installed on the machine
-# (dunst's service file, say) would otherwise be started in the fake one's place once it ends.
+# A bus of its own, which starts no services: a notification daemon installed on this machine
+# (dunst's bus service) would otherwise answer where the test means none to.
 cat >"$work/bus.conf" <<CONF
 <!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">

@@ -3,6 +3,7 @@
 #include "platform/ini/ini_text.h"
 #include "platform/ini/profile.h"
 #include "support/files.h"
+#include "support/printers.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -25,6 +25,8 @@ class CheckBox : public QCheckBox {
 
  protected:
   void nextCheckState() override;
+  // toggle() and setChecked(), which a screen reader's Toggle calls, do what a click does.
+  void checkStateSet() override;
 };
 
 // The open list of both combos is as wide as its longest entry, up to the screen's width;
@@ -87,6 +89,10 @@ class EditCombo : public QComboBox, public ListControl {
  private:
   void InsertItems(int index, const QStringList& items);
 };
+
+// Names a combo box, its text field and its open list for a screen reader (their label's
+// caption): Qt would name each by the text it shows.
+void NameForScreenReaders(QComboBox* combo, const QString& name);
 
 // Keeps a push button's caption inside it whatever its size and the screen's scale: captions
 // with full-width characters, such as "追加（&A）", are wider than the room the style leaves in

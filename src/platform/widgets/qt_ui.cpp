@@ -1,5 +1,6 @@
 #include "platform/widgets/qt_ui.h"
 
+#include "platform/system/log_categories.h"
 #include "texts.h"
 
 #include <QApplication>
@@ -12,7 +13,10 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <cstdio>
 #include <functional>
+
+#include <syslog.h>
 
 namespace lanvik::platform {
 
@@ -22,6 +26,16 @@ void QtUi::ShowMessage(const QString& text) {
 }
 
 QtUi::QtUi(QWidget* owner) : owner_(owner) {}
+
+void QtUi::TellWithoutWindow(const QString& text) {
+  const QByteArray line = text.toLocal8Bit();
+  std::fprintf(stderr, "lanvik: %s\n", line.constData());
+  std::fflush(stderr);
+  // The journal takes the system log's messages (syslog(3) needs no library of its own).
+  openlog("lanvik", LOG_PID, LOG_USER);
+  syslog(LOG_WARNING, "%s", text.toUtf8().constData());
+  closelog();
+}
 
 QtUi::~QtUi() {
   SetMousePointer(MousePointer::Default);
@@ -96,6 +110,7 @@ void QtUi::Notify(const Notice& notice) {
       busName_.isEmpty() ? QDBusConnection::sessionBus() : QDBusConnection(busName_);
   const QPointer<QWidget> owner = owner_;
   if (!bus.isConnected()) {
+    qCInfo(LogDesktop) << "notification shown in a message box: no session bus";
     ShowInstead(owner, notice);
     return;
   }
@@ -105,6 +120,9 @@ void QtUi::Notify(const Notice& notice) {
       [bus, owner, notice](const QDBusPendingCall& asked) {
         const QDBusPendingReply<QStringList> capabilities = asked;
         if (capabilities.isError() && NoAnswer(capabilities.error())) {
+          qCInfo(LogDesktop).noquote()
+              << "notification shown in a message box: the notification service did not answer"
+              << capabilities.error().message();
           ShowInstead(owner, notice);
           return;
         }
@@ -120,7 +138,11 @@ void QtUi::Notify(const Notice& notice) {
              << (markup ? notice.body.toHtmlEscaped() : notice.body) << QStringList() << hints
              << -1;
         Ask(bus, call, [owner, notice](const QDBusPendingCall& sent) {
-          if (sent.isError()) ShowInstead(owner, notice);
+          if (!sent.isError()) return;
+          qCInfo(LogDesktop).noquote()
+              << "notification shown in a message box: the notification service answered"
+              << QDBusError(sent.error()).name() << QDBusError(sent.error()).message();
+          ShowInstead(owner, notice);
         });
       });
 }
