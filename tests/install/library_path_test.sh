@@ -6,7 +6,7 @@
 # Usage: library_path_test.sh BUILD-DIR LANVIK-COMMAND LANVIK-QT
 set -euo pipefail
 source "$(dirname "$0")/../support/needs.sh"
-needs cc readelf ldd
+needs cc readelf ldconfig
 build=$1 command=$2 qt=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -31,10 +31,10 @@ done
 
 # A library the program needs, planted in a folder: it leaves a mark when loaded and hands every
 # call on to the real one (reached under a name of its own), so that the program runs as ever.
-plant() {  # plant FOLDER SONAME PROGRAM
+plant() {  # plant FOLDER SONAME
   local folder=$1 soname=$2 real
-  real=$(cd / && ldd "$3" | awk -v n="$soname" '$1 == n { print $3 }')
-  [ -f "$real" ] || fail "$3 does not load $soname"
+  real=$(ldconfig -p | awk -v n="$soname" '$1 == n { print $NF; exit }')
+  [ -f "$real" ] || fail "the system has no $soname"
   mkdir -p "$folder" "$work/real"
   ln -sf "$real" "$work/real/lib$soname-real.so"
   printf 'void stub(void) {}\n' >"$work/stub.c"
@@ -50,14 +50,20 @@ C
     -Wl,--no-as-needed "$work/real/lib$soname-stub.so" -Wl,-rpath,"$work/real"
   rm "$work/real/lib$soname-stub.so"
 }
-plant "$work/folder" libglib-2.0.so.0 "$qt"
-plant "$work/folder" libdbus-1.so.3 "$command"
+# lanvik-qt links GLib; the command loads libdbus when there is a bus address to speak to.
+plant "$work/folder" libglib-2.0.so.0
+plant "$work/folder" libdbus-1.so.3
+# The command with a bus address (where no bus answers) and no display: it asks the bus for a
+# spare, then starts the window program, which ends at once for want of a display.
+with_bus() {
+  env -u DISPLAY -u WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" \
+    QT_QPA_PLATFORM=xcb "$command" >/dev/null 2>&1 || true
+}
 
 # The planted libraries work: asked for, they are loaded and leave their mark.
 LD_LIBRARY_PATH="$work/folder" "$qt" --version >/dev/null || fail "the planted glib does not run"
 grep -qx libglib-2.0.so.0 "$work/loaded" || fail "the planted glib leaves no mark"
-LD_LIBRARY_PATH="$work/folder" env -u DBUS_SESSION_BUS_ADDRESS "$command" --version >/dev/null ||
-  fail "the planted libdbus does not run"
+LD_LIBRARY_PATH="$work/folder" with_bus
 grep -qx libdbus-1.so.3 "$work/loaded" || fail "the planted libdbus leaves no mark"
 rm "$work/loaded"
 
@@ -68,4 +74,6 @@ for program in "$qt" "$command"; do
   [[ $version =~ ^lanvik\ [0-9] ]] || fail "$program --version said: $version"
   [ ! -e "$work/loaded" ] || fail "$program loaded from the working folder: $(cat "$work/loaded")"
 done
+with_bus
+[ ! -e "$work/loaded" ] || fail "lanvik with a bus loaded from the working folder: $(cat "$work/loaded")"
 echo "1 passed, 0 failed"
