@@ -34,9 +34,10 @@ bool AddressSpaceSize(std::size_t& bytes) {
 // Kept for the handler, which may make nothing.
 char crashMessage[512];
 std::size_t crashMessageLength = 0;
-struct sigaction before[3];
-// GLib aborts when an allocation fails.
-constexpr int kCrashes[3] = {SIGSEGV, SIGBUS, SIGABRT};
+struct sigaction before[4];
+// GLib ends the program when an allocation fails: with abort(), or with a breakpoint trap for
+// an error it logs.
+constexpr int kCrashes[4] = {SIGSEGV, SIGBUS, SIGABRT, SIGTRAP};
 
 void OnCrash(int signal) {
   if (AddressSpaceShort()) {
@@ -44,7 +45,7 @@ void OnCrash(int signal) {
     ::_exit(1);
   }
   // Put back what handled it before; returning runs the faulting instruction again.
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 4; ++i) {
     if (kCrashes[i] == signal) ::sigaction(signal, &before[i], nullptr);
   }
 }
@@ -93,7 +94,7 @@ void SayWhenCrashingShortOfMemory(const QByteArray& message) {
   struct sigaction action {};
   action.sa_handler = OnCrash;
   sigemptyset(&action.sa_mask);
-  for (int i = 0; i < 3; ++i) ::sigaction(kCrashes[i], &action, &before[i]);
+  for (int i = 0; i < 4; ++i) ::sigaction(kCrashes[i], &action, &before[i]);
 }
 
 void EndWhenHangingShortOfMemory(bool on) {

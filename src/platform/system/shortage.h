@@ -17,9 +17,9 @@ inline constexpr std::size_t kShortMargin = std::size_t{32} << 20;
 [[nodiscard]] bool ProcessesShort(unsigned slack = 1);
 
 // From now on, a crash (SIGSEGV, SIGBUS) or an abort while the address space is short, which is
-// a library that did not check an allocation or gave up on one (GLib aborts), writes `message` and
-// a line end to the standard error and ends the process with status 1; any other crash is left to
-// the handler there was before.
+// a library that did not check an allocation or gave up on one (GLib aborts, or traps), writes
+// `message` and a line end to the standard error and ends the process with status 1; any other
+// crash is left to the handler there was before.
 void SayWhenCrashingShortOfMemory(const QByteArray& message);
 
 // While on, a check every second: once the address space is short, the message given to
