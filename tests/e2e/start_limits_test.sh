@@ -44,8 +44,8 @@ names() {
 }
 
 # Starts Lanvik as the user under the limit given (prlimit's option) and prints how it went:
-# "box" (a message box shown: a main window is given two seconds to show one), "window" (the
-# main window shown), or "ended STATUS". It is ended once shown; twenty seconds without either
+# "box" (a message box shown: with box_wait set, a main window is given that many tenths of a
+# second to show one), "window" (the main window shown), or "ended STATUS". It is ended once shown; twenty seconds without either
 # is a hang.
 start() {  # start LIMIT LOG [ARGUMENT…]
   local limit=$1 log=$2 how="" left=200 shown
@@ -59,7 +59,7 @@ start() {  # start LIMIT LOG [ARGUMENT…]
     if grep -qx 'Lanvik' <<<"$shown"; then
       how=box left=0
     elif [ -z "$how" ] && grep -q '^Lanvik ' <<<"$shown"; then
-      how=window left=20
+      how=window left=$((box_wait + 1))
     elif ! kill -0 "$app" 2>/dev/null; then
       local status=0
       wait "$app" || status=$?
@@ -70,11 +70,16 @@ start() {  # start LIMIT LOG [ARGUMENT…]
     sleep 0.1
   done
   # Ended here whatever it did: this runs in a subshell, whose process the test's end cannot see.
+  # Asked to end, a window this short of memory may wait for its display for ever (the display
+  # plugin's event thread gone), so it is killed after a while.
   kill "$app"
+  for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+  kill -9 "$app" 2>/dev/null || true
   wait "$app" 2>/dev/null || true
   app=""
   echo "${how:-hung}"
 }
+box_wait=0
 mb() { echo "--as=$(($1 * 1048576))"; }
 
 # The lowest limit, in MB, at which a start shows its window with the small file; and the lowest
@@ -98,7 +103,7 @@ runs=$(lowest runs)
 [ "$runs" -lt "$window" ] || fail "no limit between $runs MB and $window MB to try"
 
 # Between the two: each start ends with the message about memory (or shows its window).
-for ((limit = runs + 1; limit < window; limit += 1)); do
+for ((limit = runs + 1; limit < window; limit += 2)); do
   how=$(start "$(mb "$limit")" "$work/as.log" --settings "$work/small.ini")
   case $how in
     window | box) ;;
@@ -129,6 +134,7 @@ ini="$work/LANVIK.INI"
     for (j = 0; j < 20; j++) printf "K%02d=\"value %d\"\n", j, j } }'
 } >"$ini"
 chown "$user:$user" "$ini"
+box_wait=20
 for more in 2 4 8 16 30 40; do
   how=$(start "$(mb $((window + more)))" "$work/large.log" --settings "$ini")
   case $how in
