@@ -86,6 +86,13 @@ inline const QString kOptionVerbose =
     QStringLiteral("経過を標準エラーに出す（待機中のウィンドウを使わなかった理由など）");
 inline const QString kNoDisplay = QStringLiteral(
     "lanvik: ディスプレイに接続できません（DISPLAY か WAYLAND_DISPLAY を確かめてください）");
+// Start-up short of memory (the address space it may have) or of a thread (the processes the
+// user may have).
+inline const QString kNoMemory = QStringLiteral(
+    "lanvik: メモリが足りないため起動できません（ulimit -v などメモリの上限を確かめてください）");
+inline const QString kNoThread = QStringLiteral(
+    "lanvik: スレッドを作れないため起動できません（ulimit -u "
+    "などプロセス数の上限を確かめてください）");
 
 // A session bus that takes the connection and never answers: Lanvik starts without it.
 inline const QString kSilentBus = QStringLiteral(
