@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds Lanvik for speed, runs every benchmark beside its floor (the settings file, a whole run,
 # the wait's wake-up, start-up in the process and as whole processes: wall time interleaved
 # round by round with the bare window, peak memory with /usr/bin/time, instructions with

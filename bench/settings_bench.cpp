@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One key read and one key write of the settings file, at three file sizes, on real files.
 #include "platform/ini/file_replace.h"
 #include "platform/ini/ini_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up: the main window created on a full settings file and shown until its first paint,
 // with the first executable loaded; next to a bare window with the same controls.
 #include "app/main_window.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages Lanvik needs that are missing (as root, or through sudo).
 # Usage: scripts/deps.sh build|run|test|bench
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds Lanvik and starts it. Without a display it starts it on a virtual one (Xvfb), saves a
 # screenshot to build/lanvik.png and stops.
 set -euo pipefail

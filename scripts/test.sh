@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds Lanvik twice (normally, and with AddressSanitizer and UndefinedBehaviorSanitizer) and
 # runs every test in both builds, with no screen needed; then checks the settings engine's threads:
 # clang's analysis of which mutex guards which data, and the engine's tests under ThreadSanitizer.
@@ -12,6 +13,7 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 echo "== format"
+bash scripts/spdx.sh --check
 find main.cpp src tests bench resources \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format --dry-run --Werror
 
 for variant in normal sanitize; do

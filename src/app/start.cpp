@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/start.h"
 
 #include "app/main_window.h"

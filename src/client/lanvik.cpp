@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The `lanvik` command: wakes a spare Lanvik on the session bus, which shows its window at once,
 // or else runs the window program cold. It links no Qt, so that it starts in a few milliseconds;
 // libdbus speaks to the bus. The spare is given the caller's working folder, environment,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "launch/after_run.h"
 
 #include "settings/keys.h"

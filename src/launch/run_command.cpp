@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "launch/run_command.h"
 
 #include "settings/keys.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two dialogs and the option picker, worked through the modal and file dialog seams.
 #include "app/app_fixture.h"
 #include "dialogs/add_exec_dialog.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real main window, offscreen, on a settings file in a temporary folder.
 #include "app/app_fixture.h"
 #include "platform/widgets/twips.h"

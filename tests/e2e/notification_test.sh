@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # How a run ended, told to the desktop, through the real window: a private session bus started
 # here, with the tests' notification service on it. A program that fails is told, critically,
 # its command line escaped for a server that shows body markup; Escape stops waiting for one

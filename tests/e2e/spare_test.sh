@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A spare, woken by the `lanvik` command on a private session bus: the window comes from the
 # spare, runs with the caller's working folder and environment, has its icon, and a new spare
 # takes the name. A spare for another settings file does not serve (the window starts cold), nor

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The command line without a display: --help and --version answer on standard output, an
 # unknown option and a missing display each get one line on standard error and their status.
 # Usage: command_line_test.sh LANVIK-BINARY

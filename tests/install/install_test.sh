@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the build into a temporary prefix and checks the portable Lanvik it gives.
 # Usage: install_test.sh BUILD-DIR
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian package from a build folder and checks it: what it installs into /usr, what
 # it depends on, what lintian says; then the packaged program, started by a normal user, keeps
 # its settings and results in the XDG folders. Usage: package_test.sh BUILD-DIR

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run, with real files and real processes; only the message boxes, the mouse pointer and
 // the event pass are recorded instead of shown.
 #include "launch/run_command.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Settings files on a file system whose times have whole seconds (ext4 with small inodes, as
 // older installations and some USB sticks have), edited by another program that sets the
 // modification time back. As root the test makes such a file system in an image and mounts it;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A process that writes a settings file key by key, for the tests that kill it or race it.
 // Usage: profile_writer PATH PREFIX KEYS COUNT
 // Write n (from 0, COUNT times, or forever when COUNT is negative) sets key PREFIX<n % KEYS>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by the tests that drive real programs. `needs TOOL…` ends the test as skipped (exit
 # status 77, which ctest reports as skipped) when a tool it needs is not installed here.
 needs() {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/system/os.h"
 
 #include "platform/system/codec.h"

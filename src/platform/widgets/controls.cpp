@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/widgets/controls.h"
 
 #include <QAbstractItemView>
