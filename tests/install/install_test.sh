@@ -28,6 +28,7 @@ fi
 # What software centres read: the binary, the launchable entry, a content rating, and the
 # desktop entry's categories.
 grep -qF '<binary>lanvik</binary>' "$metainfo" || fail "AppStream names no binary"
+grep -qF '<project_license>MIT</project_license>' "$metainfo" || fail "AppStream names another licence"
 grep -qF '<launchable type="desktop-id">org.lanvik.Lanvik.desktop</launchable>' "$metainfo" ||
   fail "AppStream names no launchable desktop entry"
 grep -qF '<content_rating type="oars-1.1"' "$metainfo" || fail "AppStream has no content rating"

@@ -34,10 +34,14 @@ for d in 'fonts-ipafont-gothic | fonts-noto-cjk' xdg-utils qt6-wayland libqt6wid
   grep -qF "$d" <<<"$depends" || fail "Depends lacks $d: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Recommends)" = qt6-translations-l10n ] || fail "Recommends: $(dpkg-deb -f "$deb" Recommends)"
-errors=$(lintian --no-tag-display-limit "$deb" 2>&1 | grep '^E:' || true)
+errors=$(lintian --no-tag-display-limit "$deb" 2>&1 | grep -E '^(E|W):' || true)
 [ -z "$errors" ] || fail "lintian: $errors"
 
 dpkg-deb -x "$deb" "$work/root"
+# A free licence, in the machine-readable form Debian reads.
+copyright="$work/root/usr/share/doc/lanvik/copyright"
+grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$copyright" &&
+  grep -qx 'License: MIT' "$copyright" || fail "the copyright file: $(cat "$copyright")"
 grep -qx 'Exec=/usr/bin/lanvik' "$work/root/usr/share/applications/org.lanvik.Lanvik.desktop" ||
   fail "the desktop entry does not start /usr/bin/lanvik"
 grep -qx 'Exec=/usr/bin/lanvik --spare' "$work/root/usr/share/dbus-1/services/org.lanvik.Lanvik.service" ||
