@@ -224,9 +224,9 @@ void MainWindow::ForgetOption(int index) {
 
 void MainWindow::SetResultToolTips(const QString& outPath, const QString& errPath,
                                    const QString& editor) {
-  chkStdOut->setToolTip(texts::kTipResultPrefix + outPath + texts::kTipToFile);
-  chkStdErr->setToolTip(texts::kTipResultPrefix + errPath + texts::kTipToFile);
-  chkView->setToolTip(texts::kTipResultPrefix + editor + texts::kTipWithEditor);
+  chkStdOut->setToolTip(texts::kTipToFile.arg(outPath));
+  chkStdErr->setToolTip(texts::kTipToFile.arg(errPath));
+  chkView->setToolTip(texts::kTipWithEditor.arg(editor));
 }
 
 void MainWindow::UpdateViewEnabled() {

@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "app/window_icon.h"
 #include "platform/ini/profile.h"
+#include "platform/system/language.h"
 #include "platform/widgets/startup_token.h"
 #include "settings/places.h"
 
@@ -16,6 +17,20 @@ namespace {
 
 QString Absolute(const QString& file) {
   return file.isEmpty() ? QString() : QFileInfo(file).absoluteFilePath();
+}
+
+// The window was made in the language this process's environment chose: a caller whose
+// variables could choose another starts cold.
+bool ChoosesTheSameLanguage(const QByteArray& environment) {
+  const QList<QByteArray> entries = environment.split('\0');
+  for (const char* name : platform::kLanguageVariables) {
+    const QByteArray prefix = QByteArray(name) + '=';
+    QByteArray value;
+    for (const QByteArray& entry : entries)
+      if (entry.startsWith(prefix)) value = entry.mid(prefix.size());
+    if (value != qgetenv(name)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -54,7 +69,8 @@ void Spare::MakeReady() {
 bool Spare::Accept(const platform::Caller& caller) const {
   if (!caller.given) return true;  // the desktop itself, which knows no folder or file
   return QFileInfo(caller.programDir) == QFileInfo(host_.ProgramDir()) &&
-         Absolute(caller.settingsFile) == settingsFile_;
+         Absolute(caller.settingsFile) == settingsFile_ &&
+         ChoosesTheSameLanguage(caller.environment);
 }
 
 void Spare::Wake(const platform::Caller& caller) {

@@ -5,6 +5,7 @@
 #include "app/spare.h"
 #include "app/window_icon.h"
 #include "platform/ini/profile.h"
+#include "platform/system/language.h"
 #include "platform/system/session_bus.h"
 #include "platform/widgets/desktop_os.h"
 #include "platform/widgets/file_dialog.h"
@@ -17,9 +18,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
 #include <chrono>
 #include <cstdio>
@@ -116,6 +114,8 @@ void ReleaseHeldMessages() {
 }  // namespace
 
 int Start(int& argc, char** argv, const std::function<void(QWidget& window)>& shown) {
+  // The texts in the user's language from here on, the command line's help among them.
+  platform::InterfaceTexts interfaceTexts(platform::InterfaceLanguage());
   platform::SystemHost host;
   const CommandLine line = ParseCommandLine(argc, argv, host.ProgramVersion());
   if (line.exitNow) return *line.exitNow;
@@ -144,11 +144,8 @@ int Start(int& argc, char** argv, const std::function<void(QWidget& window)>& sh
   } catch (const std::system_error&) {
     // read by the window, as without it
   }
-  // Qt's own texts (file dialogs, standard buttons) in the user's language.
-  QTranslator qtTexts;
-  if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                   QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-    QApplication::installTranslator(&qtTexts);
+  // Qt's own texts (file dialogs, standard buttons) in the same language.
+  interfaceTexts.InstallQtTexts();
 
   if (line.spare) SetWindowIcon();  // a spare has the time now
 

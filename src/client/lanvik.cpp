@@ -7,6 +7,7 @@
 #include <dbus/dbus.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -25,6 +26,34 @@ namespace {
 constexpr char kWindowProgram[] = "lanvik-qt";
 // The few milliseconds a spare that holds the name gets to answer.
 constexpr int kAnswerMs = 250;
+
+// Whether the user reads English: the list of languages (LANGUAGE, or else the first of LC_ALL,
+// LC_MESSAGES and LANG that is set) names English before Japanese. The window program asks Qt
+// (QLocale::uiLanguages()), which reads the same variables so; this command links no Qt and
+// reads them itself, for its two messages.
+bool English() {
+  std::string list;
+  if (const char* languages = std::getenv("LANGUAGE"); languages && *languages) {
+    list = languages;
+  } else {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+      const char* value = std::getenv(name);
+      if (value && *value) {
+        list = value;
+        break;
+      }
+    }
+  }
+  for (size_t start = 0; start <= list.size();) {
+    const size_t end = std::min(list.find(':', start), list.size());
+    const std::string entry = list.substr(start, end - start);
+    const std::string language = entry.substr(0, entry.find_first_of("_-.@"));
+    if (language == "ja") return false;
+    if (language == "en") return true;
+    start = end + 1;
+  }
+  return false;
+}
 
 std::string OwnFolder() {
   char path[PATH_MAX];
@@ -205,7 +234,9 @@ int main(int argc, char** argv) {
 
   const std::string program = WindowProgram(folder);
   if (program.empty()) {
-    std::fprintf(stderr, "lanvik: %s が %s にありません\n", kWindowProgram, folder.c_str());
+    std::fprintf(stderr,
+                 English() ? "lanvik: %s is not in %s\n" : "lanvik: %s が %s にありません\n",
+                 kWindowProgram, folder.c_str());
     return 1;
   }
   std::vector<char*> args{const_cast<char*>(program.c_str()), const_cast<char*>("--program-dir"),
@@ -213,6 +244,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
   args.push_back(nullptr);
   ::execv(program.c_str(), args.data());
-  std::fprintf(stderr, "lanvik: %s を起動できません: %s\n", program.c_str(), std::strerror(errno));
+  std::fprintf(stderr,
+               English() ? "lanvik: cannot start %s: %s\n" : "lanvik: %s を起動できません: %s\n",
+               program.c_str(), std::strerror(errno));
   return 1;
 }

@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: MIT
 # A spare, woken by the `lanvik` command on a private session bus: the window comes from the
 # spare, runs with the caller's working folder and environment, has its icon, and a new spare
-# takes the name. A spare for another settings file does not serve (the window starts cold), nor
-# does a spare with no bus at all stand in the way.
+# takes the name. A spare for another settings file or another language does not serve (the
+# window starts cold), nor does a spare with no bus at all stand in the way.
 # Usage: spare_test.sh LANVIK-COMMAND LANVIK-QT
 set -euo pipefail
 source "$(dirname "$0")/../support/needs.sh"
@@ -125,6 +125,16 @@ within "no cold window for the other settings file" window_of "$client"
 # A cold window takes its icon after its first paint.
 within "the cold window has no icon" bash -c \
   "xprop -id $(window_of "$client") _NET_WM_ICON | grep -q 'Icon (16 x 16)'"
+kill "$client"
+wait "$client" 2>/dev/null || true
+client=""
+
+# Nor does it serve a caller whose environment chooses the interface's language otherwise: its
+# window is made in the spare's language.
+LANGUAGE=en "$work/prog/lanvik" >"$work/english.log" 2>&1 &
+client=$!
+within "no cold window for another language: $(cat "$work/english.log")" window_of "$client"
+[ "$(owner)" = "${started[0]}" ] || fail "the spare woke for another language"
 kill "$client"
 wait "$client" 2>/dev/null || true
 client=""

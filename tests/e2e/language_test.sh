@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The real window in the user's language: Japanese unless the user's languages name English
+# before Japanese, English then; Qt's own dialogs (the file picker's title) in the same language,
+# whatever other language the locale names; the access keys work in both.
+# Usage: language_test.sh LANVIK-BINARY
+set -euo pipefail
+source "$(dirname "$0")/../support/needs.sh"
+needs Xvfb xdotool xprop
+binary=$1
+work=$(mktemp -d)
+app=""
+cleanup() {
+  [ -n "$app" ] && kill "$app" 2>/dev/null || true
+  kill "${XVFB_PID:-}" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+source "$(dirname "$0")/../../scripts/xvfb.sh"
+start_xvfb
+cp "$binary" "$work/lanvik"
+printf '[COMMON]\n00="/bin/echo"\n' >"$work/LANVIK.INI"
+
+# Whether a window of Lanvik's titled so is shown, by its UTF-8 title: a locale that names no
+# installed character set leaves the older title property in none.
+shown() {
+  local w
+  for w in $(xdotool search --onlyvisible --pid "$app" 2>/dev/null); do
+    xprop -id "$w" _NET_WM_NAME 2>/dev/null | grep -qxF "_NET_WM_NAME(UTF8_STRING) = \"$1\"" && return 0
+  done
+  return 1
+}
+# variables | the entry dialog's title | the file picker's title (Qt's own text)
+while IFS='|' read -r variables entry picker; do
+  # shellcheck disable=SC2086
+  env -u LANGUAGE -u LC_ALL -u LC_MESSAGES -u LANG $variables "$work/lanvik" >"$work/lanvik.log" 2>&1 &
+  app=$!
+  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Lanvik ' | head -n 1) ||
+    fail "$variables: no main window: $(cat "$work/lanvik.log")"
+  xdotool windowfocus --sync "$window"
+  sleep 0.5
+  xdotool key alt+a  # 追加（&A）, &Add
+  within "$variables: no entry dialog titled $entry" shown "$entry"
+  xdotool key Escape
+  within "$variables: the entry dialog stayed" bash -c "app=$app; $(declare -f shown); ! shown '$entry'"
+  xdotool windowfocus --sync "$window"
+  xdotool key alt+o  # 参照（&O）, Br&owse
+  within "$variables: no file picker titled $picker" shown "$picker"
+  xdotool key Escape
+  within "$variables: the picker stayed" bash -c "app=$app; $(declare -f shown); ! shown '$picker'"
+  xdotool windowfocus --sync "$window"
+  xdotool key alt+q  # 終了（&Q）, &Quit
+  within "$variables: Lanvik did not end" bash -c "! kill -0 $app"
+  app=""
+done <<'CASES'
+LANG=C.UTF-8|実行ファイルの選択|開く
+LANG=ja_JP.UTF-8|実行ファイルの選択|開く
+LANG=de_DE.UTF-8|実行ファイルの選択|開く
+LANGUAGE=ja:en LANG=en_US.UTF-8|実行ファイルの選択|開く
+LANGUAGE=en LANG=ja_JP.UTF-8|Choose a program|Open
+LANG=en_US.UTF-8|Choose a program|Open
+CASES
+echo "1 passed, 0 failed"
