@@ -39,6 +39,7 @@ done
   fail "AppStream and the desktop entry have other categories"
 grep -q '^StartupWMClass=lanvik$' "$desktop" || fail "the desktop entry names no window class"
 [ -f "$prefix/share/man/man1/lanvik.1.gz" ] || fail "no man page"
+[ -f "$prefix/share/man/ja/man1/lanvik.1.gz" ] || fail "no Japanese man page"
 
 # The window program, and the spare: its bus service, user unit and autostart entry all start
 # the installed command; a desktop that activates Lanvik over the bus finds the service.

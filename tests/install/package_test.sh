@@ -26,6 +26,7 @@ for f in ./usr/bin/lanvik ./usr/libexec/lanvik/lanvik-qt \
   ./usr/share/icons/hicolor/48x48/apps/org.lanvik.Lanvik.png \
   ./usr/share/icons/hicolor/scalable/apps/org.lanvik.Lanvik.svg \
   ./usr/share/metainfo/org.lanvik.Lanvik.metainfo.xml ./usr/share/man/man1/lanvik.1.gz \
+  ./usr/share/man/ja/man1/lanvik.1.gz \
   ./usr/share/doc/lanvik/copyright; do
   grep -qxF "$f" <<<"$contents" || fail "the package lacks $f"
 done

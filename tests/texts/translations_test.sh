@@ -5,6 +5,7 @@
 # translated fails here, named, until scripts/translations.sh has refreshed the file and the
 # text is translated. Each translation keeps what the program relies on: its %1… placeholders,
 # one access key where the source has one, the patterns of a file filter; and holds no Japanese.
+# The README's table of the window in English shows the translations as they are.
 # Usage: translations_test.sh LUPDATE SOURCE-DIR
 set -euo pipefail
 source "$(dirname "$0")/../support/needs.sh"
@@ -27,7 +28,7 @@ for ts in "${files[@]}"; do
   "$lupdate" -silent -source-language ja -target-language "${language%.ts}" -locations none \
     -no-obsolete "$source/resources/texts.h" -ts "$work/$name" >"$work/lupdate.log" 2>&1 ||
     fail "lupdate: $(cat "$work/lupdate.log")"
-  python3 - "$ts" "$work/$name" <<'PY' || fail "$name"
+  python3 - "$ts" "$work/$name" "$source/README.md" <<'PY' || fail "$name"
 import re, sys
 import xml.etree.ElementTree as ET
 
@@ -64,6 +65,18 @@ for source, t in now.items():
         a, b = source.split('|'), text.split('|')
         if len(a) != len(b) or a[1::2] != b[1::2]:
             problems.append(f'a filter with other patterns than {source!r}: {text!r}')
+# The README's table of the window in English gives the translations as they are.
+if committed.endswith('lanvik_en.ts'):
+    readme = open(sys.argv[3], encoding='utf-8').read()
+    section = readme.split('## The window in English', 1)[-1].split('\n## ', 1)[0]
+    rows = [r.split('|')[2:4] for r in section.splitlines() if r.count('|') == 4]
+    rows = [(a.strip(), b.strip()) for a, b in rows if japanese.search(a) and a.strip() != '日本語']
+    if not rows:
+        problems.append('the README has no table of the window in English')
+    for ja, en in rows:
+        t = now.get(ja)
+        if t is None or (t.text or '') != en:
+            problems.append(f'the README gives {ja!r} as {en!r}, the translation is {t.text if t is not None else None!r}')
 for p in problems:
     print('  ' + p)
 sys.exit(1 if problems else 0)
