@@ -86,11 +86,12 @@ inline constexpr Text kTipLabel1 = QT_TRANSLATE_NOOP("lanvik", "実行ファイ�
 inline constexpr Text kTipCmdExec = QT_TRANSLATE_NOOP("lanvik", "リストに実行ファイル名を追加");
 inline constexpr Text kTipCmdModify = QT_TRANSLATE_NOOP("lanvik", "実行ファイル名の修正");
 inline constexpr Text kTipChkDos =
-    QT_TRANSLATE_NOOP("lanvik", "COMMAND.COM経由で実行するときにはチェックをする");
+    QT_TRANSLATE_NOOP("lanvik", "シェル（/bin/sh）経由で実行するときにはチェックをする");
 inline constexpr Text kTipRedirect =
     QT_TRANSLATE_NOOP("lanvik", "出力結果をファイルにリダイレクト");
 inline constexpr Text kTipChkView = QT_TRANSLATE_NOOP("lanvik", "出力結果を表示");
-inline constexpr Text kTipChkLfn = QT_TRANSLATE_NOOP("lanvik", "ロングファイルネームを使う");
+inline constexpr Text kTipChkLfn =
+    QT_TRANSLATE_NOOP("lanvik", "選んだファイル名をいつも引用符で囲む");
 inline constexpr Text kTipLabel2 = QT_TRANSLATE_NOOP("lanvik", "コマンドのオプションを指定");
 inline constexpr Text kTipCmdOption =
     QT_TRANSLATE_NOOP("lanvik", "オプション文字列の後ろに選択したファイル名を入れる");
@@ -102,15 +103,15 @@ inline constexpr Text kTipCmdQuit = QT_TRANSLATE_NOOP("lanvik", "終了");
 inline constexpr Text kTipToFile = QT_TRANSLATE_NOOP("lanvik", "出力結果を%1に出力");
 inline constexpr Text kTipWithEditor = QT_TRANSLATE_NOOP("lanvik", "出力結果を%1で表示");
 
-// The executable entry dialog.
+// The executable entry dialog. Its filter and the editor's name programs as Linux has them, files
+// the user may execute; their Windows patterns (*.exe…) stay, and the file dialog reads them so.
 inline constexpr Text kAddExecCaption = QT_TRANSLATE_NOOP("lanvik", "実行ファイルの選択");
 inline constexpr Text kModifyExecCaption = QT_TRANSLATE_NOOP("lanvik", "実行ファイルの修正");
 inline constexpr Text kCmdSelExe = QT_TRANSLATE_NOOP("lanvik", "参照（&S）");
 inline constexpr Text kCmdYesAddExec = QT_TRANSLATE_NOOP("lanvik", "決定(&Y)");
 inline constexpr Text kCmdNo = QT_TRANSLATE_NOOP("lanvik", "中止（&N）");
-inline constexpr Text kExecFilter = QT_TRANSLATE_NOOP(
-    "lanvik",
-    "実行ファイル(*.exe;*.com;*.bat;*.pif)|*.exe;*.com;*.bat;*.pif|すべてのファイル(*.*)|*.*");
+inline constexpr Text kExecFilter =
+    QT_TRANSLATE_NOOP("lanvik", "実行ファイル|*.exe;*.com;*.bat;*.pif|すべてのファイル(*.*)|*.*");
 inline constexpr Text kAllFilesFilter = QT_TRANSLATE_NOOP("lanvik", "すべてのファイル(*.*)|*.*");
 // An executable text that would be the program's own section.
 inline constexpr Text kCommonIsNoExecutable =
@@ -126,7 +127,12 @@ inline constexpr Text kCmdResultBrowse =
 inline constexpr Text kCmdEditor = QT_TRANSLATE_NOOP("lanvik", "参照（&E）");
 inline constexpr Text kCmdYesSet = QT_TRANSLATE_NOOP("lanvik", "決定（&Y）");
 inline constexpr Text kEditorFilter =
-    QT_TRANSLATE_NOOP("lanvik", "実行ファイル(*.exe;*.com)|*.exe;*.com|すべてのファイル(*.*)|*.*");
+    QT_TRANSLATE_NOOP("lanvik", "実行ファイル|*.exe;*.com|すべてのファイル(*.*)|*.*");
+// The editor field's tool tip when it names NOTEPAD.EXE and no such program is installed.
+inline constexpr Text kEditorIsOpener = QT_TRANSLATE_NOOP(
+    "lanvik",
+    "NOTEPAD.EXE "
+    "はこのシステムにないので、結果のファイルはデスクトップの既定のアプリ（xdg-open）で開きます");
 inline constexpr Text kFillInEverything =
     QT_TRANSLATE_NOOP("lanvik", "すべての項目を入力してください");
 inline constexpr Text kSameResultFiles =

@@ -68,20 +68,12 @@
         <translation>Change the selected program</translation>
     </message>
     <message>
-        <source>COMMAND.COM経由で実行するときにはチェックをする</source>
-        <translation>Check to run the line through COMMAND.COM</translation>
-    </message>
-    <message>
         <source>出力結果をファイルにリダイレクト</source>
         <translation>Send the output to a file</translation>
     </message>
     <message>
         <source>出力結果を表示</source>
         <translation>Show the output</translation>
-    </message>
-    <message>
-        <source>ロングファイルネームを使う</source>
-        <translation>Use long file names</translation>
     </message>
     <message>
         <source>コマンドのオプションを指定</source>
@@ -132,10 +124,6 @@
         <translation>&amp;Cancel</translation>
     </message>
     <message>
-        <source>実行ファイル(*.exe;*.com;*.bat;*.pif)|*.exe;*.com;*.bat;*.pif|すべてのファイル(*.*)|*.*</source>
-        <translation>Programs (*.exe;*.com;*.bat;*.pif)|*.exe;*.com;*.bat;*.pif|All files (*.*)|*.*</translation>
-    </message>
-    <message>
         <source>すべてのファイル(*.*)|*.*</source>
         <translation>All files (*.*)|*.*</translation>
     </message>
@@ -170,10 +158,6 @@
     <message>
         <source>決定（&amp;Y）</source>
         <translation>&amp;OK</translation>
-    </message>
-    <message>
-        <source>実行ファイル(*.exe;*.com)|*.exe;*.com|すべてのファイル(*.*)|*.*</source>
-        <translation>Programs (*.exe;*.com)|*.exe;*.com|All files (*.*)|*.*</translation>
     </message>
     <message>
         <source>すべての項目を入力してください</source>
@@ -382,6 +366,26 @@
     <message>
         <source>結果のファイル: %1</source>
         <translation>Result file: %1</translation>
+    </message>
+    <message>
+        <source>シェル（/bin/sh）経由で実行するときにはチェックをする</source>
+        <translation>Check to run the line through the shell (/bin/sh)</translation>
+    </message>
+    <message>
+        <source>選んだファイル名をいつも引用符で囲む</source>
+        <translation>Always quote the picked file names</translation>
+    </message>
+    <message>
+        <source>実行ファイル|*.exe;*.com;*.bat;*.pif|すべてのファイル(*.*)|*.*</source>
+        <translation>Programs|*.exe;*.com;*.bat;*.pif|All files (*.*)|*.*</translation>
+    </message>
+    <message>
+        <source>実行ファイル|*.exe;*.com|すべてのファイル(*.*)|*.*</source>
+        <translation>Programs|*.exe;*.com|All files (*.*)|*.*</translation>
+    </message>
+    <message>
+        <source>NOTEPAD.EXE はこのシステムにないので、結果のファイルはデスクトップの既定のアプリ（xdg-open）で開きます</source>
+        <translation>There is no NOTEPAD.EXE on this system: the result files open in the desktop&apos;s default application (xdg-open)</translation>
     </message>
 </context>
 </TS>

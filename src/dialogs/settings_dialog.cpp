@@ -61,6 +61,11 @@ SettingsDialog::SettingsDialog(Context context, QWidget* parent)
   const settings::Settings& s = context_.settings;
   txtTmp->setText(s.ReadOutFile(context_.resultDir));
   txtErr->setText(s.ReadErrFile(context_.resultDir));
+  // NOTEPAD.EXE, as the file holds it, is the desktop's opener here: the field says so.
+  connect(txtEditor, &QLineEdit::textChanged, this, [this](const QString& editor) {
+    txtEditor->setToolTip(platform::OpensWithTheDesktop(editor) ? texts::kEditorIsOpener
+                                                                : QString());
+  });
   txtEditor->setText(s.ReadEditor());
 
   connect(CmdTmp, &QPushButton::clicked, this,
