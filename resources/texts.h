@@ -66,6 +66,12 @@ inline QString operator+(QChar a, const Text& b) {
 inline const QString kCaptionPrefix = QStringLiteral("Lanvik ");
 inline const QString kMessageTitle = QStringLiteral("Lanvik");
 
+// A text named kEnglish… is English in every language: it is shown where Japanese cannot be.
+// Without a Japanese font, said at start on standard error and in a message box.
+inline const QString kEnglishNoJapaneseFont = QStringLiteral(
+    "No Japanese font is installed, so the Japanese texts show as boxes. Install one: "
+    "sudo apt install fonts-ipafont-gothic");
+
 // Main window captions.
 inline constexpr Text kLabel1 = QT_TRANSLATE_NOOP("lanvik", "実行ファイル");
 inline constexpr Text kCmdExec = QT_TRANSLATE_NOOP("lanvik", "追加（&A）");

@@ -12,11 +12,14 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh build
 
 texts=resources/texts.h
-# The program's name stays a plain string: it is the same in every language.
-sed -i -E '/^inline const QString (kCaptionPrefix|kMessageTitle) /!{
+# The program's name stays a plain string, the same in every language, and so does a text named
+# kEnglish…, which is English in every language.
+sed -i -E '
+  /^inline const QString (kCaptionPrefix|kMessageTitle|kEnglish[A-Za-z0-9_]*) .*;$/b
+  /^inline const QString kEnglish[A-Za-z0-9_]* /,/;$/b
   s/^inline const QString (k[A-Za-z0-9_]+) =/inline constexpr Text \1 =/
   s/QStringLiteral\(/QT_TRANSLATE_NOOP("lanvik", /g
-}' "$texts"
+' "$texts"
 command -v clang-format >/dev/null && clang-format -i "$texts"
 
 lupdate=

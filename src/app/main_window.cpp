@@ -73,6 +73,7 @@ void MainWindow::CreateControls() {
     Place(c, l, t, w, h);
     c->setFont(small);
     c->setToolTip(tip);
+    platform::KeepCaptionInside(c);
     return c;
   };
   const auto button = [&](const QString& caption, const QString& tip, int l, int t) {
@@ -89,6 +90,7 @@ void MainWindow::CreateControls() {
     Place(c, l, 780, w, 315);
     if (font) c->setFont(*font);
     c->setToolTip(tip);
+    platform::KeepCaptionInside(c);
     return c;
   };
 

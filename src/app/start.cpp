@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QFontDatabase>
 
 #include <chrono>
 #include <cstdio>
@@ -134,6 +135,11 @@ int Start(int& argc, char** argv, const std::function<void(QWidget& window)>& sh
   previousHandler = qInstallMessageHandler(HoldWhileStarting);
   QApplication application(argc, argv);
   ReleaseHeldMessages();
+  // Without a Japanese font the Japanese texts are boxes: said once, in English, on standard
+  // error now and in a message box over the window.
+  const bool noJapaneseFont = QFontDatabase::families(QFontDatabase::Japanese).isEmpty();
+  if (noJapaneseFont)
+    Print(stderr, QStringLiteral("lanvik: ") + texts::kEnglishNoJapaneseFont + u'\n');
   // The settings file is read (checked, split into lines) on a thread of its own while the
   // window is made, which takes longer; the window's first read then finds it read.
   std::thread readAhead;
@@ -151,6 +157,9 @@ int Start(int& argc, char** argv, const std::function<void(QWidget& window)>& sh
 
   platform::DesktopOs os;
   platform::QtUi ui;
+  const auto tellMissingFont = [&] {
+    if (noJapaneseFont) ui.ShowMessage(texts::kEnglishNoJapaneseFont);
+  };
   platform::QtFileDialogs fileDialogs;
   platform::QtModalRunner modal;
   MainWindow window(
@@ -158,7 +167,10 @@ int Start(int& argc, char** argv, const std::function<void(QWidget& window)>& sh
   ui.setOwner(&window);
   fileDialogs.setOwner(&window);
   if (line.spare) {
-    Spare spare(window, host, line.settingsFile, shown);
+    Spare spare(window, host, line.settingsFile, [&](QWidget& woken) {
+      if (shown) shown(woken);
+      tellMissingFont();
+    });
     if (!spare.Serve()) {
       Print(stderr, texts::kSpareNotServing + u'\n');
       return 1;
@@ -169,6 +181,7 @@ int Start(int& argc, char** argv, const std::function<void(QWidget& window)>& sh
   window.Load();
   if (readAhead.joinable()) readAhead.join();
   if (shown) shown(window);
+  tellMissingFont();
   return QApplication::exec();
 }
 

@@ -25,6 +25,7 @@ SettingsDialog::SettingsDialog(Context context, QWidget* parent)
     auto* l = new QLabel(caption, this);
     Place(l, 120, top, width, 255);
     l->setFont(gothic);
+    platform::KeepCaptionInside(l);
     return l;
   };
   const auto field = [&](int top) {

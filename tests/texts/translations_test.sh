@@ -14,8 +14,9 @@ lupdate=$1 source=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # A text written as a plain string is not marked for translation: lupdate would not see it.
-plain=$(grep -nE 'QStringLiteral|QString::fromUtf8\("' "$source/resources/texts.h" |
-  grep -vE 'kCaptionPrefix|kMessageTitle|QString::fromUtf8\(source_\)' || true)
+plain=$(sed -E '/^inline const QString (kCaptionPrefix|kMessageTitle|kEnglish[A-Za-z0-9_]*) .*;$/d
+  /^inline const QString kEnglish[A-Za-z0-9_]* /,/;$/d' "$source/resources/texts.h" | grep -nE 'QStringLiteral|QString::fromUtf8\("' |
+  grep -vF 'QString::fromUtf8(source_)' || true)
 [ -z "$plain" ] || fail "texts not marked for translation (scripts/translations.sh marks them):
 $plain"
 shopt -s nullglob

@@ -89,9 +89,11 @@ class EditCombo : public QComboBox, public ListControl {
   void InsertItems(int index, const QStringList& items);
 };
 
-// Keeps a push button's caption inside it whatever its size and the screen's scale: captions
-// with full-width characters, such as "追加（&A）", are wider than the room the style leaves in
-// a button of 840 twips, so the caption's font is made as much smaller as it must be.
-void KeepCaptionInside(QPushButton* button);
+// Keeps the caption of a push button, check box or label inside it whatever its size, the
+// screen's scale and the fonts at hand: captions with full-width characters, such as
+// "追加（&A）", are wider than the room the style leaves in a button of 840 twips, and "STD" in
+// a fallback font is wider than its box leaves, so the caption's font is made as much smaller
+// as it must be (and stays as designed where the caption fits).
+void KeepCaptionInside(QWidget* control);
 
 }  // namespace lanvik::platform
