@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # How a run ended, told to the desktop, through the real window: a private session bus started
-# here, with the tests' notification service on it. A program that fails is told, critically,
-# its command line escaped for a server that shows body markup; Escape stops waiting for one
-# that runs on, which is told too. With no notification service, and with no session bus at
+# here, with the tests' notification service on it. A program that fails with a status is told
+# at normal urgency, its command line escaped for a server that shows body markup; Escape stops
+# waiting for one that runs on, which is told critically. With no notification service, and with no session bus at
 # all, a failed run is told in a message box of the main window; so is an editor that cannot
 # show the result file.
 # Usage: notification_test.sh LANVIK-BINARY FAKE-NOTIFICATIONS-BINARY
@@ -31,7 +31,24 @@ printf '#!/bin/sh\necho $$ >"$0.pid"\nexec sleep 31\n' >"$work/runs-on.sh"
 chmod +x "$work/fail.sh" "$work/runs-on.sh"
 ini="$work/LANVIK.INI"
 
-{ read -r address; read -r bus; } < <(dbus-daemon --session --fork --print-address=1 --print-pid=1)
+# A bus of its own that starts no services: a notification server installed on the machine would
+# otherwise be started by the first call, where the test wants none.
+cat >"$work/bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=$work</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*"/>
+    <allow receive_sender="*"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+{ read -r address; read -r bus; } < <(dbus-daemon --config-file="$work/bus.conf" --fork \
+  --print-address=1 --print-pid=1)
 start_service() {
   DBUS_SESSION_BUS_ADDRESS=$address "$fake_service" "$@" >"$work/service.log" 2>&1 &
   service=$!
@@ -58,7 +75,8 @@ DBUS_SESSION_BUS_ADDRESS=$address start
 xdotool key Return
 within "no notification of the failed run: $(cat "$work/service.log")" \
   grep -qF 'summary=fail.sh: 終了コード 2（' "$work/service.log"
-grep -qF "urgency=2(y) " "$work/service.log" || fail "not critical: $(cat "$work/service.log")"
+grep -qF "urgency=1(y) " "$work/service.log" ||
+  fail "a status of the program's own is critical: $(cat "$work/service.log")"
 grep -qF "body=$work/fail.sh &lt; in &gt; out &amp; echo" "$work/service.log" ||
   fail "the body is not escaped: $(cat "$work/service.log")"
 stop
@@ -77,7 +95,7 @@ escape_ended_the_wait() {
 }
 within "Escape did not end the wait" escape_ended_the_wait
 grep -qF '秒たっても終わっていません' "$work/service.log" || fail "the notice does not say it runs on"
-grep -qF "urgency=1(y) " "$work/service.log" || fail "a run that goes on is no failure"
+grep -qF "urgency=2(y) " "$work/service.log" || fail "a run that outlives the wait is not critical"
 kill -0 "$sleeper" || fail "the program was stopped"
 kill "$sleeper"
 sleeper=""
