@@ -8,7 +8,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh bench
-cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+  -DLANVIK_BENCHMARKS=ON >/dev/null
 cmake --build build/bench
 bin=build/bench/bench
 top=$(cd build/bench && pwd)  # the `lanvik` command and its window program
