@@ -4,7 +4,11 @@
 // the session bus, then runs `LANVIK --settings SETTINGS` and prints the milliseconds until
 // `warm`: the spare has ended, as `startup_probe main --spare` does at the end of the first paint
 // of its woken window; `ready`: a new spare holds the name (the woken window and the new spare
-// are then ended by their pids).
+// are then ended by their pids). SETTINGS is dropped from the page cache just before the exec, as
+// the cold starts beside it read it from the disk (a spare that read it long ago may find its
+// pages gone).
+#include "page_cache.h"
+
 #include <dbus/dbus.h>
 #include <signal.h>
 #include <spawn.h>
@@ -113,6 +117,8 @@ int main(int argc, char** argv) {
   const pid_t spare = Spawn(std::vector<char*>(argv + 4, argv + argc), warm ? env.data() : environ);
   const std::string first = WaitForOwner(bus, [](const std::string& o) { return !o.empty(); });
 
+  if (::access(argv[3], F_OK) == 0 && !lanvik::bench::DropFromPageCache(argv[3]))
+    Fail("the settings file stays in the page cache");
   const double start = NowMs();
   const pid_t command = Spawn({argv[2], const_cast<char*>("--settings"), argv[3]});
   if (WaitFor(command) != 0) Fail("lanvik failed");

@@ -4,6 +4,8 @@
 // program's own start (its icon, its translator, its window on whatever platform is chosen, xcb
 // under Xvfb in bench/run.sh); `startup_probe fonts --settings FILE` prints the point sizes the
 // main window's captions are fitted to on this machine, for the bare window (startup_bare).
+// Copied under the name `lanvik-qt` (beside a copy of the `lanvik` command, which then starts it
+// as it starts the window program), it is the program's own start with lanvik-qt's options.
 #include "app/start.h"
 #include "first_paint.h"
 
@@ -14,8 +16,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 int main(int argc, char** argv) {
+  const std::string_view self = argv[0];
+  if (self.size() >= 10 && self.substr(self.size() - 10) == "/lanvik-qt")
+    return lanvik::app::Start(argc, argv, [](QWidget& w) { lanvik::bench::EndAfterFirstPaint(w); });
   const bool main = argc >= 2 && std::strcmp(argv[1], "main") == 0;
   const bool fonts = argc >= 2 && std::strcmp(argv[1], "fonts") == 0;
   if (!main && !fonts) {

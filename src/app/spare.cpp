@@ -7,10 +7,20 @@
 #include "platform/system/language.h"
 #include "platform/widgets/startup_token.h"
 #include "settings/places.h"
+#include "settings/settings.h"
+#include "settings/stored_list.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QPainter>
 #include <QPixmap>
+#include <QSignalBlocker>
+#include <QWindow>
+
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace lanvik::app {
 namespace {
@@ -35,6 +45,56 @@ bool ChoosesTheSameLanguage(const QByteArray& environment) {
 
 }  // namespace
 
+void PaintAsTheFileShows(MainWindow& window, const QString& iniPath) {
+  const settings::Settings file(iniPath);  // no failures: nothing here writes
+  settings::StoredList executables = settings::StoredList::Executables();
+  const QStringList list = executables.Load(file, settings::kCommon.toString());
+  const QString exec = list.isEmpty() ? QString() : list.front();
+  QString option;
+  std::optional<settings::Settings::StoredFlags> flags;
+  if (!exec.isEmpty()) {
+    settings::StoredList options = settings::StoredList::Options();
+    const QStringList history = options.Load(file, exec);
+    option = history.isEmpty() ? QStringLiteral(" ") : history.front();
+    flags = file.ReadFlags(exec);
+  }
+  const std::vector<std::pair<platform::CheckBox*, QString>> boxes{
+      {window.chkDos, flags ? flags->dos : QString()},
+      {window.chkStdOut, flags ? flags->stdOut : QString()},
+      {window.chkStdErr, flags ? flags->stdErr : QString()},
+      {window.chkView, flags ? flags->view : QString()},
+      {window.chkLFN, flags ? flags->lfn.value_or(QString()) : QString()}};
+  std::vector<platform::BoxState> before;
+  {
+    const QSignalBlocker quietList(window.cboExec), quietOption(window.cboOption);
+    if (!exec.isEmpty()) window.cboExec->addItem(exec);
+    window.cboOption->setEditText(option);
+    for (const auto& [box, text] : boxes) {
+      const QSignalBlocker quiet(box);
+      before.push_back(box->value());
+      if (!text.isEmpty()) box->setValue(settings::ReadBoxState(text));
+    }
+  }
+  QPixmap offScreen(window.size());
+  window.render(&offScreen);
+  // The whole texts too, in the controls' fonts, however wide the window is restored to.
+  {
+    QPixmap line(1, 1);
+    QPainter painter(&line);
+    painter.setFont(window.cboExec->font());
+    painter.drawText(0, 0, exec);
+    painter.setFont(window.cboOption->font());
+    painter.drawText(0, 0, option);
+  }
+  const QSignalBlocker quietList(window.cboExec), quietOption(window.cboOption);
+  window.cboExec->clear();
+  window.cboOption->setEditText(QString());
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    const QSignalBlocker quiet(boxes[i].first);
+    boxes[i].first->setValue(before[i]);
+  }
+}
+
 Spare::Spare(MainWindow& window, platform::SystemHost& host, const QString& settingsFile,
              std::function<void(QWidget& window)> shown)
     : window_(window),
@@ -54,16 +114,24 @@ bool Spare::Serve() {
 
 // What a start does before its first paint that does not depend on the caller is done while
 // the spare waits, so that a wake only reads the file, shows the window and paints it: the
-// window's native surface is made (hidden), its style applied, and it is painted once off the
-// screen, which loads the glyphs and the style's pixmaps its first paint needs. The settings
-// file is read too: woken, the spare reads it again, and finds it in the cache when its status
-// proves it unchanged since.
+// window's native surface is made (hidden), its style applied, the pointer's image loaded (the
+// cursor theme, read from the disk at its first use) and the accessibility plugins (loaded at
+// the first look at an accessible object), and it is painted once off the screen showing what
+// the settings file shows now, which loads the glyphs and the style's pixmaps its first paint
+// needs. The settings file is read too: woken, the spare reads it again, and finds it in the
+// cache when its status proves it unchanged since.
 void Spare::MakeReady() {
+  const QString iniPath = settings::ChoosePlaces(host_.ProgramDir(), settingsFile_).iniPath;
+  platform::ReadProfileAhead(iniPath);
   window_.ensurePolished();
   (void)window_.winId();
-  QPixmap offScreen(window_.size());
-  window_.render(&offScreen);
-  platform::ReadProfileAhead(settings::ChoosePlaces(host_.ProgramDir(), settingsFile_).iniPath);
+  if (QWindow* handle = window_.windowHandle()) {
+    // Applied and taken back: the window's own cursor is set as it is shown.
+    handle->setCursor(window_.cursor());
+    handle->unsetCursor();
+  }
+  (void)QAccessible::queryAccessibleInterface(&window_);
+  PaintAsTheFileShows(window_, iniPath);
 }
 
 bool Spare::Accept(const platform::Caller& caller) const {

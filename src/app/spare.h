@@ -15,6 +15,12 @@ namespace lanvik::app {
 
 class MainWindow;
 
+// Paints the window once off the screen as a start on the settings file would show it now (the
+// first executable, its first option and its boxes), which loads the glyphs and the style's
+// pixmaps its first paint needs, and takes all that out again: the controls are left as they
+// were made, for a load to fill as a start fills them. It writes nothing and sends no signal.
+void PaintAsTheFileShows(MainWindow& window, const QString& iniPath);
+
 // A spare: the main window built but not shown, waiting on the session bus for the `lanvik`
 // command. Woken, it takes on the caller's folder and environment, reads the settings file as a
 // start does, shows the window and is from then on an ordinary Lanvik; once the window is
