@@ -9,6 +9,9 @@ bash scripts/deps.sh test
 
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
+# The tests expect the interface in Japanese, as it is wherever the user's languages do not put
+# English first; the tests of the languages set their own.
+export LANGUAGE= LC_ALL= LC_MESSAGES=C.UTF-8
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 

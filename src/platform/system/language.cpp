@@ -29,8 +29,9 @@ Language InterfaceLanguage() {
 
 InterfaceTexts::InterfaceTexts(Language language) : language_(language) {
   // Japanese is the source language: its texts need no translation.
-  if (language_ == Language::English && own_.load(QStringLiteral(":/translations/lanvik_en.qm")))
-    texts::UseTranslation(&own_);
+  const bool english =
+      language_ == Language::English && own_.load(QStringLiteral(":/translations/lanvik_en.qm"));
+  texts::UseTranslation(english ? &own_ : nullptr);
 }
 
 InterfaceTexts::~InterfaceTexts() {
