@@ -30,6 +30,17 @@ shown() {
   done
   return 1
 }
+# Closes the window of that title with Escape, pressed until it is gone: a window just shown
+# may not have the keyboard yet.
+closed_by_escape() {
+  local w
+  for w in $(xdotool search --onlyvisible --pid "$app" 2>/dev/null); do
+    if xprop -id "$w" _NET_WM_NAME 2>/dev/null | grep -qxF "_NET_WM_NAME(UTF8_STRING) = \"$1\""; then
+      xdotool windowfocus "$w" key Escape 2>/dev/null || true
+      return 1
+    fi
+  done
+}
 # variables | the entry dialog's title | the file picker's title (Qt's own text)
 while IFS='|' read -r variables entry picker; do
   # shellcheck disable=SC2086
@@ -41,13 +52,11 @@ while IFS='|' read -r variables entry picker; do
   sleep 0.5
   xdotool key alt+a  # 追加（&A）, &Add
   within "$variables: no entry dialog titled $entry" shown "$entry"
-  xdotool key Escape
-  within "$variables: the entry dialog stayed" bash -c "app=$app; $(declare -f shown); ! shown '$entry'"
+  within "$variables: the entry dialog stayed" closed_by_escape "$entry"
   xdotool windowfocus --sync "$window"
   xdotool key alt+o  # 参照（&O）, Br&owse
   within "$variables: no file picker titled $picker" shown "$picker"
-  xdotool key Escape
-  within "$variables: the picker stayed" bash -c "app=$app; $(declare -f shown); ! shown '$picker'"
+  within "$variables: the picker stayed" closed_by_escape "$picker"
   xdotool windowfocus --sync "$window"
   xdotool key alt+q  # 終了（&Q）, &Quit
   within "$variables: Lanvik did not end" bash -c "! kill -0 $app"
