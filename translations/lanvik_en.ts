@@ -13,7 +13,7 @@
     </message>
     <message>
         <source>修正(&amp;M)</source>
-        <translation>&amp;Change</translation>
+        <translation>&amp;Modify</translation>
     </message>
     <message>
         <source>COM</source>
@@ -65,7 +65,7 @@
     </message>
     <message>
         <source>実行ファイル名の修正</source>
-        <translation>Change the selected program</translation>
+        <translation>Modify the selected program</translation>
     </message>
     <message>
         <source>出力結果をファイルにリダイレクト</source>
@@ -109,7 +109,7 @@
     </message>
     <message>
         <source>実行ファイルの修正</source>
-        <translation>Change the program</translation>
+        <translation>Modify the program</translation>
     </message>
     <message>
         <source>参照（&amp;S）</source>
