@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "launch/after_run.h"
 
+#include "platform/system/command_words.h"
 #include "settings/keys.h"
 #include "texts.h"
 
@@ -85,11 +86,11 @@ void TellFailedViewers(const std::vector<Viewer>& viewers, const QString& editor
 
 // The command line as the user reads it: no blank doubled between the executable and the
 // options, none at the end when the option text is empty or blank.
+// Through the shell, the line is shown as the Windows version showed it (COMMAND.COM /C in
+// front): nobody reads it back.
 QString ShownCommandLine(const RunRequest& request) {
-  RunRequest shown = request;
-  shown.execText = request.execText.trimmed();
-  shown.optionText = request.optionText.trimmed();
-  return CommandLineOf(shown).commandLine.trimmed();
+  const QString line = (request.execText.trimmed() + u' ' + request.optionText.trimmed()).trimmed();
+  return request.dos == BoxState::Checked ? QStringLiteral("COMMAND.COM /C ") + line : line;
 }
 
 // The item becomes the list's first entry, and its only one. An item that is so already (the

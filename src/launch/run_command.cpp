@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "launch/run_command.h"
 
+#include "platform/system/log_categories.h"
 #include "settings/keys.h"
 #include "texts.h"
 
@@ -48,13 +49,48 @@ bool Redirect(RunServices& s, platform::StdHandle which, const QString& path, Ha
   return true;
 }
 
+// What a bug report needs of a run (lanvik.run): the request as the launch gets it, and how it
+// ended or why it did not start.
+void LogRequest(const platform::LaunchRequest& launch, const RunOutcome& outcome) {
+  const auto file = [](const QString& path) {
+    return path.isEmpty() ? QStringLiteral("not redirected") : path;
+  };
+  qCInfo(platform::LogRun).noquote()
+      << "run" << launch.command << "with options" << launch.options
+      << (launch.throughShell ? "through the shell" : "directly") << "output"
+      << file(outcome.outPath) << "errors" << file(outcome.errPath);
+}
+
+void LogNotStarted(const platform::LaunchError& why) {
+  qCInfo(platform::LogRun).noquote()
+      << "not started:"
+      << (why.step == platform::LaunchError::Step::Split ? "the line cannot be split"
+                                                         : "the system refused it")
+      << "-" << platform::Describe(why);
+}
+
+void LogEnd(pid_t pid, const RunOutcome& outcome) {
+  if (outcome.end) {
+    qCInfo(platform::LogRun).noquote()
+        << "process" << pid << "ended after" << outcome.ran.count() << "ms"
+        << (outcome.end->signalled ? "by signal" : "with status") << outcome.end->code;
+    return;
+  }
+  qCInfo(platform::LogRun).noquote()
+      << "process" << pid << "not waited for any longer after" << outcome.ran.count() << "ms:"
+      << (outcome.waited == platform::WaitResult::TimedOut ? "still running (time limit or Escape)"
+                                                           : "it could not be watched");
+}
+
 }  // namespace
 
-platform::LaunchRequest CommandLineOf(const RunRequest& request) {
-  const QString line = request.execText + u' ' + request.optionText;
-  if (IsSet(request.dos))
-    return {QStringLiteral("COMMAND.COM /C ") + line, platform::ShowStyle::Minimized};
-  return {line, platform::ShowStyle::Normal};
+platform::LaunchRequest LaunchOf(const RunRequest& request) {
+  const bool shell = IsSet(request.dos);
+  return {request.execText,
+          shell ? platform::ShowStyle::Minimized : platform::ShowStyle::Normal,
+          {},
+          request.optionText,
+          shell};
 }
 
 RunOutcome RunCommand(const RunRequest& request, RunServices& s) {
@@ -70,7 +106,11 @@ RunOutcome RunCommand(const RunRequest& request, RunServices& s) {
     return outcome;
   }
 
-  // The five flags, in this order, stored as one.
+  // The five flags, in this order, stored as one, before anything runs: a run that stops at its
+  // result files has stored them already. This is one of a run's two writes of the settings
+  // file; the other (UpdateHistory) stores the two lists, which only a launched run changes,
+  // and only once it has ended, merged with what other windows stored meanwhile: the first
+  // cannot carry them.
   const QString& section = request.execText;
   const auto flag = [&](QStringView key, platform::BoxState state) {
     return settings::Settings::Entry{section, key.toString(), settings::BoxStateText(state)};
@@ -79,7 +119,7 @@ RunOutcome RunCommand(const RunRequest& request, RunServices& s) {
                              flag(key::kStdErr, request.stdErr), flag(key::kView, request.view),
                              flag(key::kLfn, request.lfn)});
 
-  const platform::LaunchRequest launch = CommandLineOf(request);
+  const platform::LaunchRequest launch = LaunchOf(request);
 
   ResultHandles handles{s.os};
   if (IsSet(request.stdOut)) {
@@ -93,11 +133,13 @@ RunOutcome RunCommand(const RunRequest& request, RunServices& s) {
       return outcome;
   }
 
+  LogRequest(launch, outcome);
   s.ui.SetMousePointer(platform::MousePointer::Hourglass);
   const auto started = s.now();
   const platform::Launched launched = s.os.Launch(launch);
   if (!launched.ok()) {
-    s.ui.ShowMessage(launched.error);
+    LogNotStarted(*launched.failure);
+    s.ui.ShowMessage(platform::Describe(*launched.failure));
     handles.Close();
     s.ui.SetMousePointer(platform::MousePointer::Default);
     return outcome;
@@ -108,6 +150,7 @@ RunOutcome RunCommand(const RunRequest& request, RunServices& s) {
   outcome.waited = s.os.WaitForSingleObject(process, s.timeLimit);
   outcome.ran = std::chrono::duration_cast<std::chrono::milliseconds>(s.now() - started);
   if (outcome.waited == platform::WaitResult::Ended) outcome.end = s.os.HowItEnded(process);
+  LogEnd(launched.processId, outcome);
   if (process != kInvalidHandle) (void)s.os.CloseHandle(process);
   s.ui.SetMousePointer(platform::MousePointer::Default);
   handles.Close();

@@ -53,7 +53,8 @@ struct RunServices {
 // into the result files, launches the command line and waits for it, at most the time limit.
 [[nodiscard]] RunOutcome RunCommand(const RunRequest& request, RunServices& services);
 
-// The text and window style a run launches.
-[[nodiscard]] platform::LaunchRequest CommandLineOf(const RunRequest& request);
+// What a run launches: the executable text and the option text, through the shell when COM is
+// set, and the window style.
+[[nodiscard]] platform::LaunchRequest LaunchOf(const RunRequest& request);
 
 }  // namespace lanvik::launch

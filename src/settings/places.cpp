@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "settings/places.h"
 
+#include "platform/system/log_categories.h"
 #include "platform/system/paths.h"
 #include "settings/keys.h"
 #include "settings/settings.h"
@@ -22,15 +23,28 @@ Places ChoosePlaces(const QString& programDir, const QString& namedFile) {
   if (!namedFile.isEmpty()) {
     const QFileInfo named(namedFile);
     const QString folder = named.absolutePath();
-    return {named.absoluteFilePath(),
-            platform::FolderIsWritable(folder) ? folder : UserFolder(platform::UserFolder::Cache)};
+    const bool writable = platform::FolderIsWritable(folder);
+    const Places places{named.absoluteFilePath(),
+                        writable ? folder : UserFolder(platform::UserFolder::Cache)};
+    qCInfo(platform::LogSettings).noquote()
+        << "settings file" << places.iniPath << "named by --settings; result files in"
+        << places.resultDir << (writable ? "beside it" : "(its folder cannot be written)");
+    return places;
   }
   const QString beside = InProgramDir(programDir, kIniFileName);
-  if (QFileInfo::exists(beside) || QFileInfo(beside).isSymLink() ||
-      platform::FolderIsWritable(programDir))
+  const bool there = QFileInfo::exists(beside) || QFileInfo(beside).isSymLink();
+  if (there || platform::FolderIsWritable(programDir)) {
+    qCInfo(platform::LogSettings).noquote()
+        << "settings file" << beside
+        << "beside the program:" << (there ? "it is there" : "the program's folder can be written");
     return {beside, programDir};
-  return {InProgramDir(UserFolder(platform::UserFolder::Config), kIniFileName),
-          UserFolder(platform::UserFolder::Cache)};
+  }
+  const Places places{InProgramDir(UserFolder(platform::UserFolder::Config), kIniFileName),
+                      UserFolder(platform::UserFolder::Cache)};
+  qCInfo(platform::LogSettings).noquote()
+      << "settings file" << places.iniPath << "in the user's folders: none is beside the program"
+      << programDir << "and its folder cannot be written; result files in" << places.resultDir;
+  return places;
 }
 
 }  // namespace lanvik::settings

@@ -4,6 +4,7 @@
 #include "platform/ini/ini_text.h"
 #include "platform/ini/profile.h"
 #include "platform/system/constants.h"
+#include "platform/system/log_categories.h"
 #include "texts.h"
 
 #include <cerrno>
@@ -174,6 +175,9 @@ QString WhyNotWritten(const platform::WriteFailure& why) {
 
 void WriteFailures::Failed(const QString& path, const platform::WriteFailure& why, bool kept,
                            Tell tell) {
+  qCInfo(platform::LogSettings).noquote()
+      << "write of" << path << "failed:" << WhyNotWritten(why) << "(errno" << why.error << ")"
+      << (kept ? "- kept pending, stored with the next write" : "- nothing kept");
   if (last_ != why) told_ = false;
   last_ = why;
   if (told_ || tell == Tell::No) return;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "text/command_text.h"
 
-#include "platform/system/os.h"
+#include "platform/system/command_words.h"
 
 #include <algorithm>
 

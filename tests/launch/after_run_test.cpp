@@ -83,7 +83,7 @@ TEST_F(View, BothFilesWithOutputOpenInTheEditorOutputFirst) {
   WriteBytes(run.errPath, "err\n");
   See(Request(Set, Set));
   ASSERT_EQ(os.launches.size(), 2u);
-  EXPECT_EQ(os.launches[0].commandLine, editor);
+  EXPECT_EQ(os.launches[0].command, editor);
   EXPECT_EQ(os.launches[0].arguments, QStringList{run.outPath});
   EXPECT_EQ(os.launches[1].arguments, QStringList{run.errPath});
   EXPECT_EQ(os.launches[0].show, platform::ShowStyle::Normal);

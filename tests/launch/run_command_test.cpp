@@ -5,6 +5,7 @@
 #include "launch/after_run.h"
 #include "support/cases.h"
 #include "support/files.h"
+#include "support/log_capture.h"
 #include "support/recording_os.h"
 #include "support/recording_ui.h"
 
@@ -110,7 +111,7 @@ struct LineCase {
   const char* exec;
   const char* option;
   BoxState dos;
-  const char* line;
+  bool shell;
   ShowStyle show;
   const char* history;
 };
@@ -118,17 +119,17 @@ struct LineCase {
 LANVIK_CASE_PRINTS_ITS_NAME(LineCase)
 
 const LineCase kLines[] = {
-    {"Direct", "cc", "-o x", Unset, "cc -o x", ShowStyle::Normal, "-o x"},
-    {"EmptyOptionEndsInABlank", "cc", "", Unset, "cc ", ShowStyle::Normal, " "},
-    {"ThroughTheShellMinimised", "cc", "a b", Set, "COMMAND.COM /C cc a b", ShowStyle::Minimized,
-     "a b"},
-    {"GreyedComIsNotSet", "cc", "a", BoxState::Greyed, "cc a", ShowStyle::Normal, "a"},
-    {"OptionKeptAsTyped", "\"/my tools/cc\"", "  a  ", Unset, "\"/my tools/cc\"   a  ",
-     ShowStyle::Normal, "  a  "},
+    {"Direct", "cc", "-o x", Unset, false, ShowStyle::Normal, "-o x"},
+    {"EmptyOptionIsTheBlankOfTheHistory", "cc", "", Unset, false, ShowStyle::Normal, " "},
+    {"ThroughTheShellMinimised", "cc", "a b", Set, true, ShowStyle::Minimized, "a b"},
+    {"GreyedComIsNotSet", "cc", "a", BoxState::Greyed, false, ShowStyle::Normal, "a"},
+    {"OptionKeptAsTyped", "\"/my tools/cc\"", "  a  ", Unset, false, ShowStyle::Normal, "  a  "},
 };
 
 class CommandLine : public Run, public ::testing::WithParamInterface<LineCase> {};
 
+// The request reaches the launch as the window gave it: the executable text, the option text
+// as typed, and the COM box as a flag, never as text in front of the line.
 TEST_P(CommandLine, ReachesTheLaunchAsBuilt) {
   const LineCase& c = GetParam();
   RunRequest request = Request(QString::fromUtf8(c.exec), Unset, Unset);
@@ -136,12 +137,49 @@ TEST_P(CommandLine, ReachesTheLaunchAsBuilt) {
   request.dos = c.dos;
   const RunOutcome r = Go(request);
   ASSERT_EQ(os.launches.size(), 1u);
-  EXPECT_EQ(os.launches[0].commandLine, QString::fromUtf8(c.line));
+  EXPECT_EQ(os.launches[0].command, QString::fromUtf8(c.exec));
+  EXPECT_EQ(os.launches[0].options, QString::fromUtf8(c.option));
+  EXPECT_EQ(os.launches[0].throughShell, c.shell);
   EXPECT_EQ(os.launches[0].show, c.show);
   EXPECT_EQ(r.historyOption, QString::fromUtf8(c.history));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CommandLine, ::testing::ValuesIn(kLines), lanvik::test::CaseName{});
+
+// What the program prints, run with the COM box or without it: the shell reads the whole line
+// (the executable text and the options), and a line that itself begins with COMMAND.COM /C, as
+// the Windows version stored it, runs through the shell without the box.
+struct ShellCase {
+  const char* name;
+  const char* exec;
+  const char* option;
+  BoxState dos;
+  const char* output;
+};
+
+LANVIK_CASE_PRINTS_ITS_NAME(ShellCase)
+
+const ShellCase kShells[] = {
+    {"BoxRunsTheWholeLine", "printf '%s|'", "a  b; echo", Set, "a|b|\n"},
+    {"BoxExpandsWhatTheShellExpands", "echo", "$((1 + 2))", Set, "3\n"},
+    {"WithoutTheBoxNothingIsExpanded", "printf '%s|'", "$((1 + 2)) a;b", Unset, "$((1|+|2))|a;b|"},
+    {"StoredShellLineWithoutTheBox", "COMMAND.COM /C echo", "one; echo two", Unset, "one\ntwo\n"},
+    {"TypedShellLineInAnyCase", "command.com /c printf %s", "x; echo", Unset, "x\n"},
+};
+
+class ThroughTheShell : public Run, public ::testing::WithParamInterface<ShellCase> {};
+
+TEST_P(ThroughTheShell, RunsAsTheShellReadsIt) {
+  const ShellCase& c = GetParam();
+  RunRequest request = Request(QString::fromUtf8(c.exec), Set, Unset);
+  request.optionText = QString::fromUtf8(c.option);
+  request.dos = c.dos;
+  ASSERT_TRUE(Go(request).launched) << (ui.messages.empty() ? "" : ui.messages[0].toStdString());
+  EXPECT_EQ(ReadBytes(Path(QStringLiteral("LVKTMP.TXT"))), QByteArray(c.output));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ThroughTheShell, ::testing::ValuesIn(kShells),
+                         lanvik::test::CaseName{});
 
 TEST_F(Run, ComRunsTheLineThroughTheShell) {
   RunRequest request = Request(QStringLiteral("echo"), Set, Unset);
@@ -160,6 +198,31 @@ TEST_F(Run, MissingProgramShowsTheSystemsDescriptionAndStops) {
   EXPECT_EQ(os.closed.size(), 2u) << "both result handles";
   EXPECT_EQ(os.stdOutput(), 1);
   EXPECT_EQ(ReadBytes(Path(QStringLiteral("LVKTMP.TXT"))), "");
+}
+
+// Turned on, the run's log gives the request as the launch got it, and how the run ended.
+TEST_F(Run, TheLogSaysWhatRanAndHowItEnded) {
+  const test::LogCapture log;
+  RunRequest request = Request(Script("fails.sh", "exit 4\n"), Set, Unset);
+  request.optionText = QStringLiteral("-x");
+  request.dos = Set;
+  ASSERT_TRUE(Go(request).launched);
+  const QString text = log.text();
+  EXPECT_TRUE(text.contains(QStringLiteral("lanvik.run: run ") + request.execText +
+                            QStringLiteral(" with options -x through the shell output ") +
+                            Path(QStringLiteral("LVKTMP.TXT"))))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("with status 4"))) << text.toStdString();
+}
+
+TEST_F(Run, TheLogSaysWhyAProgramDidNotStart) {
+  const test::LogCapture log;
+  RunRequest request = Request(Script("x.sh", "true\n"), Unset, Unset);
+  request.optionText = QStringLiteral("'open");
+  EXPECT_FALSE(Go(request).launched);
+  EXPECT_TRUE(
+      log.text().contains(QStringLiteral("lanvik.run: not started: the line cannot be split")))
+      << log.text().toStdString();
 }
 
 TEST_F(Run, ResultFileThatCannotBeCreatedStopsBeforeTheLaunch) {

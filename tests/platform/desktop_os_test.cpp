@@ -113,7 +113,7 @@ TEST(DesktopWait, WithNoDescriptorLeftLastsUntilTheProgramEnds) {
     const test::DescriptorsUsedUp limit(1);
     const Launched program = os.Launch(
         {QStringLiteral("COMMAND.COM /C sleep 0.5; : >") + done + QStringLiteral("; exit 4")});
-    ASSERT_TRUE(program.ok()) << program.error.toStdString();
+    ASSERT_TRUE(program.ok()) << program.error().toStdString();
     process = os.OpenProcess(program.processId);
   }
   int paintsBefore = -1, paintsDuring = -1;

@@ -7,6 +7,7 @@
 #include "platform/ini/file_cache.h"
 #include "platform/ini/profile.h"
 #include "support/files.h"
+#include "support/printers.h"
 
 #include <QDir>
 #include <QProcess>

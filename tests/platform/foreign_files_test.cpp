@@ -5,6 +5,7 @@
 #include "platform/ini/ini_text.h"
 #include "platform/ini/profile.h"
 #include "support/files.h"
+#include "support/printers.h"
 
 #include <QTemporaryDir>
 

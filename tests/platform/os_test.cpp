@@ -25,85 +25,9 @@ using namespace std::chrono_literals;
 using test::ReadBytes;
 using test::WriteScript;
 
-// The splitter: a shell's words, nothing expanded; double-quoted text, as earlier versions
-// stored it (picked paths, Windows folders), means what it meant.
-struct SplitCase {
-  const char* name;
-  const char* line;
-  QStringList words;
-  SplitFault fault = SplitFault::None;
-  char16_t openQuote = 0;
-  bool shell = false;
-};
-
-LANVIK_CASE_PRINTS_ITS_NAME(SplitCase)
-
 QString S(const char* s) {
   return QString::fromUtf8(s);
 }
-
-constexpr auto kOpen = SplitFault::QuoteLeftOpen;
-
-const SplitCase kSplits[] = {
-    {"Words", "prog a  b", {S("prog"), S("a"), S("b")}},
-    {"TabsSeparateToo", "prog\ta\t b", {S("prog"), S("a"), S("b")}},
-    {"TrailingBlankAddsNothing", "prog ", {S("prog")}},
-    {"SingleQuotesKeepBlanks", "gcc '/tmp/my files/a.c'", {S("gcc"), S("/tmp/my files/a.c")}},
-    {"SingleQuotesKeepEverything", "echo '\\ \" $x #'", {S("echo"), S("\\ \" $x #")}},
-    {"BackslashKeepsTheNextCharacter",
-     "cat my\\ file \\'a\\' \\\\",
-     {S("cat"), S("my file"), S("'a'"), S("\\")}},
-    {"QuotedPiecesMakeOneWord", "a\"b c\"'d e'f", {S("ab cd ef")}},
-    {"EmptyQuotesAreAnEmptyWord", "prog '' \"\"", {S("prog"), S(""), S("")}},
-    {"NothingIsExpanded",
-     "echo $HOME ~ *.c `id` \"$PATH\" a|b;c>d",
-     {S("echo"), S("$HOME"), S("~"), S("*.c"), S("`id`"), S("$PATH"), S("a|b;c>d")}},
-    {"HashIsNoComment", "grep #include a.c", {S("grep"), S("#include"), S("a.c")}},
-    {"NonAsciiWords", "cat 'メモ 1.txt' 日本", {S("cat"), S("メモ 1.txt"), S("日本")}},
-    // What earlier versions stored: picked paths and typed folders in double quotes.
-    {"EarlierQuotedProgramWithBlanks",
-     "\"/my tools/cc\" -o x",
-     {S("/my tools/cc"), S("-o"), S("x")}},
-    {"EarlierQuotedPickGluedToText", "-x\"/home/u/my file.txt\"", {S("-x/home/u/my file.txt")}},
-    {"EarlierSingleQuoteInDoubleQuotes", "cat \"/tmp/it's here\"", {S("cat"), S("/tmp/it's here")}},
-    {"EarlierBackslashInDoubleQuotes", "cat \"/tmp/a\\b.txt\"", {S("cat"), S("/tmp/a\\b.txt")}},
-    {"EarlierWindowsFolder", "xcopy \"C:\\TOOLS\\\" /s", {S("xcopy"), S("C:\\TOOLS\\"), S("/s")}},
-    {"EarlierNetworkPath", "\"\\\\srv\\share\\a b\"", {S("\\\\srv\\share\\a b")}},
-    {"EarlierDollarInDoubleQuotes", "echo \"$1 \\$2\"", {S("echo"), S("$1 \\$2")}},
-    {"DoubleQuoteLeftOpen", "prog \"a b", {}, kOpen, u'"'},
-    {"SingleQuoteLeftOpen", "echo don't", {}, kOpen, u'\''},
-    {"QuoteLeftOpenAfterAnEarlierFolder", "x \"C:\\\" \"y", {}, kOpen, u'"'},
-    {"BackslashAtTheEnd", "prog a\\", {}, SplitFault::BackslashAtEnd},
-    {"BlanksOnly", "  \t ", {}},
-    {"ShellRunsTheRest",
-     "COMMAND.COM /C ls -l | wc",
-     {S("/bin/sh"), S("-c"), S("ls -l | wc")},
-     SplitFault::None,
-     0,
-     true},
-    {"ShellLetterCaseIgnored",
-     "command.com /c x \"y",
-     {S("/bin/sh"), S("-c"), S("x \"y")},
-     SplitFault::None,
-     0,
-     true},
-    {"ShellNeedsBothWords", "COMMAND.COM /Cx", {S("COMMAND.COM"), S("/Cx")}},
-    {"NotepadIsTheDesktopsOpener", "NOTEPAD.EXE /tmp/a b", {S("xdg-open"), S("/tmp/a"), S("b")}},
-    {"NotepadLetterCaseIgnored", "notepad.exe x", {S("xdg-open"), S("x")}},
-};
-
-class SplitCommand : public ::testing::TestWithParam<SplitCase> {};
-
-TEST_P(SplitCommand, GivesTheWords) {
-  const CommandWords w = SplitCommandLine(S(GetParam().line));
-  EXPECT_EQ(w.words, GetParam().words);
-  EXPECT_EQ(w.fault, GetParam().fault);
-  EXPECT_EQ(w.openQuote, QChar(GetParam().openQuote));
-  EXPECT_EQ(w.throughShell, GetParam().shell);
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, SplitCommand, ::testing::ValuesIn(kSplits),
-                         lanvik::test::CaseName{});
 
 // A quoted word comes back whole from the split, and from the shell of a COMMAND.COM /C line.
 struct QuoteCase {
@@ -148,7 +72,7 @@ TEST_P(Quote, GivesTheWordBackWhole) {
   const Handle out = os.CreateFile(dir.filePath(S("out.txt")));
   ASSERT_TRUE(os.SetStdHandle(StdHandle::Output, out));
   const Launched l = os.Launch({S("COMMAND.COM /C printf %s ") + quoted, ShowStyle::Normal});
-  ASSERT_TRUE(l.ok()) << l.error.toStdString();
+  ASSERT_TRUE(l.ok()) << l.error().toStdString();
   const Handle process = os.OpenProcess(l.processId);
   EXPECT_EQ(os.WaitForSingleObject(process, std::chrono::seconds(60)), WaitResult::Ended);
   (void)os.CloseHandle(process);
@@ -164,7 +88,7 @@ class Processes : public ::testing::Test {
   // Launches and waits; returns how the wait ended.
   WaitResult RunAndWait(const QString& line, std::chrono::milliseconds limit = 100000ms) {
     const Launched l = os.Launch({line, ShowStyle::Normal});
-    EXPECT_TRUE(l.ok()) << l.error.toStdString();
+    EXPECT_TRUE(l.ok()) << l.error().toStdString();
     const Handle process = os.OpenProcess(l.processId);
     EXPECT_NE(process, kInvalidHandle);
     const WaitResult r = os.WaitForSingleObject(process, limit);
@@ -250,8 +174,14 @@ TEST_P(LaunchFailure, NamesTheProgramAndTheSystemsDescription) {
   };
   const Launched l = os.Launch({filled(GetParam().line), ShowStyle::Normal});
   EXPECT_FALSE(l.ok());
-  EXPECT_EQ(l.error, filled(GetParam().program) + S(": ") +
-                         QString::fromLocal8Bit(std::strerror(GetParam().error)));
+  ASSERT_TRUE(l.failure);
+  EXPECT_EQ(*l.failure, (LaunchError{LaunchError::Step::Spawn,
+                                     GetParam().error,
+                                     SplitFault::None,
+                                     {},
+                                     filled(GetParam().program)}));
+  EXPECT_EQ(l.error(), filled(GetParam().program) + S(": ") +
+                           QString::fromLocal8Bit(std::strerror(GetParam().error)));
 }
 
 const FailedLaunch kFailures[] = {
@@ -313,7 +243,7 @@ TEST_F(Processes, WithNoDescriptorLeftTheWaitStillLastsUntilTheProgramEnds) {
   {
     const test::DescriptorsUsedUp limit(1);  // the program's own /dev/null, then its pidfd
     const Launched l = os.Launch({script, ShowStyle::Normal});
-    ASSERT_TRUE(l.ok()) << l.error.toStdString();
+    ASSERT_TRUE(l.ok()) << l.error().toStdString();
     pid = l.processId;
     process = os.OpenProcess(pid);
     EXPECT_NE(process, kInvalidHandle);

@@ -4,6 +4,7 @@
 #include "platform/ini/ini_text.h"
 #include "platform/ini/profile.h"
 #include "support/files.h"
+#include "support/printers.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -6,6 +6,7 @@
 #include "platform/ini/profile.h"
 #include "support/cases.h"
 #include "support/files.h"
+#include "support/printers.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,6 +4,7 @@
 #include "support/cases.h"
 #include "support/environment.h"
 #include "support/files.h"
+#include "support/log_capture.h"
 
 #include <QTemporaryDir>
 
@@ -171,6 +172,23 @@ TEST_P(Place, IsChosenAsTheUserExpects) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Place, ::testing::ValuesIn(kPlaces), lanvik::test::CaseName{});
+
+// Turned on, the settings' log says which file was chosen, and why it is not the one beside the
+// program.
+TEST(PlaceLog, NamesTheChosenFileAndWhy) {
+  QTemporaryDir dir;
+  const QString config = dir.filePath(QStringLiteral("config"));
+  const test::ScopedEnvironment configHome("XDG_CONFIG_HOME", QFile::encodeName(config));
+  const test::ScopedEnvironment cacheHome("XDG_CACHE_HOME",
+                                          QFile::encodeName(dir.filePath(QStringLiteral("cache"))));
+  const test::LogCapture log;
+  const Places places = ChoosePlaces(dir.filePath(QStringLiteral("gone/bin")), QString());
+  EXPECT_EQ(places.iniPath, config + QStringLiteral("/lanvik/LANVIK.INI"));
+  EXPECT_TRUE(
+      log.text().startsWith(QStringLiteral("lanvik.settings: settings file ") + places.iniPath))
+      << log.text().toStdString();
+  EXPECT_TRUE(log.text().contains(QStringLiteral("cannot be written"))) << log.text().toStdString();
+}
 
 TEST_F(SettingsFile, TheFirstStartWritesItsValuesInOrderAsOneFile) {
   settings.WriteFirstStart(QStringLiteral("/opt/lanvik/bin"));

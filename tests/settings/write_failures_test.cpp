@@ -5,6 +5,7 @@
 #include "settings/stored_list.h"
 #include "support/cases.h"
 #include "support/files.h"
+#include "support/printers.h"
 #include "support/recording_ui.h"
 
 #include <QDir>

@@ -93,7 +93,7 @@ constexpr qsizetype kCachedFiles = 8;
 // Files are read from the disk one at a time: the read-ahead at start-up and the window's first
 // read then read the file once, the second finding it in the cache, instead of both reading it
 // whole at once. Taken before cacheMutex.
-Mutex readMutex;
+Mutex readMutex ACQUIRED_BEFORE(cacheMutex);
 
 // Whether the open file holds exactly these bytes (nothing when it cannot be read). It is read
 // in pieces, so that a young file read again costs no second copy of it.

@@ -3,7 +3,7 @@
 
 // Replacing a file whole and safely: writers take turns on its folder, and a new file, flushed to
 // the disk, takes the old one's place in one rename.
-#include "platform/ini/write_outcome.h"
+#include "platform/ini/write_failure.h"
 #include "platform/system/fd.h"
 
 #include <QByteArray>

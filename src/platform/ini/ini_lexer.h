@@ -2,7 +2,8 @@
 #pragma once
 
 // How a settings file's bytes are cut into lines and what each line is: shared by the reading,
-// the writing and the handing on of a settings file (ini_text, ini_write, ini_handover).
+// the indexing, the writing and the handing on of a settings file (ini_index, ini_text,
+// ini_write, ini_handover).
 #include "platform/system/codec.h"
 
 #include <QByteArray>

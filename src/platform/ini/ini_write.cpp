@@ -31,12 +31,8 @@ IniEdit IniText::Write(QStringView section, QStringView key, QStringView value) 
     // A new section goes at the end, after a blank line when the file holds anything; the file
     // is then read afresh.
     QByteArray out = bytes_;
-    std::optional<Line> lastLine;
-    {
-      // The file was read to its end to find that it has no such section.
-      MutexLock lock(indexMutex_);
-      if (!lines_.empty()) lastLine = lines_.back();
-    }
+    // The file was read to its end to find that it has no such section.
+    const std::optional<Line> lastLine = index_->LastLine();
     if (lastLine) {
       const Line& last = *lastLine;
       const bool ended = last.next > last.end;
@@ -74,13 +70,9 @@ IniEdit IniText::Remove(QStringView section, QStringView key) const {
   if (Refuses(section, key, u"")) return {ProfileWrite::Refused, {}};
   const int index = exists_ ? FindSection(section) : -1;
   if (index <= 0) return {ProfileWrite::Unchanged, {}};  // never the lines before a header
-  const std::optional<Key> found = FindKey(index, FoldName(key));
+  const std::optional<Key> found = index_->FindKey(index, FoldName(key));
   if (!found) return {ProfileWrite::Unchanged, {}};
-  Line line;
-  {
-    MutexLock lock(indexMutex_);
-    line = lines_[static_cast<size_t>(found->line)];
-  }
+  const Line line = index_->LineFound(found->line);
   QByteArray out = bytes_;
   out.remove(line.begin, line.next - line.begin);
   // Removals are rare (the user forgets an entry): the new file is read afresh.
@@ -262,32 +254,26 @@ std::shared_ptr<const IniText> IniText::WriteSections(const SectionWrites& touch
   qsizetype copied = 0;
   bool changed = false;
   std::vector<Splice> splices;
-  const bool textIsBytes = text_.constData() == bytes_.constData();
+  const bool textIsBytes = index_->textIsBytes();
+  const QByteArray& text = index_->text();
   for (const auto& [index, sectionWrites] : touched) {
     // A section that already holds every value written to it stays as it is (each write then
     // finds its value in place, whatever their order): a run stores its lists unchanged, mostly.
     if (std::all_of(sectionWrites.begin(), sectionWrites.end(),
                     [this](const KeyWrite* w) { return Holds(*w); }))
       continue;
-    const Section s = SectionAt(index);
+    const Section s = index_->SectionAt(index);
     // The lines refer to this file's bytes, which outlive them; only written lines get their own.
     const auto part = [](const QByteArray& b, qsizetype from, qsizetype to) {
       return QByteArray::fromRawData(b.constData() + from, to - from);
     };
+    const IniIndex::Span span = index_->SpanOf(s);  // the section's bytes, up to the next header
+    const qsizetype begin = span.begin, end = span.end;
     std::vector<SectionLines::Line> lines;
-    lines.reserve(static_cast<size_t>(s.end - s.header + 1));
-    qsizetype begin = 0, end = 0;  // the section's bytes, up to the next header
-    {
-      MutexLock lock(indexMutex_);
-      for (int i = s.header; i < s.end; ++i) {
-        const Line& l = lines_[static_cast<size_t>(i)];
-        lines.push_back({part(bytes_, l.begin, l.end), part(text_, l.textBegin, l.textEnd),
-                         part(bytes_, l.end, l.next)});
-      }
-      begin = lines_[static_cast<size_t>(s.header)].begin;
-      // A section whose end is the last line found ends the file.
-      end = s.end < static_cast<int>(lines_.size()) ? lines_[static_cast<size_t>(s.end)].begin
-                                                    : bytes_.size();
+    lines.reserve(span.lines.size() + 1);
+    for (const Line& l : span.lines) {
+      lines.push_back({part(bytes_, l.begin, l.end), part(text, l.textBegin, l.textEnd),
+                       part(bytes_, l.end, l.next)});
     }
     SectionLines section(std::move(lines), lenient_);
     bool sectionChanged = false;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "platform/system/command_words.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -33,18 +35,42 @@ struct ProcessEnd {
   bool operator==(const ProcessEnd&) const = default;
 };
 
+// What a launch runs: the command text and the options' text, split once as one line (see
+// LaunchWords), or run by the shell; the arguments after them.
 struct LaunchRequest {
-  QString commandLine;
+  QString command;  // the program, with any arguments written with it (the executable text)
   ShowStyle show = ShowStyle::Normal;
-  // Words passed after the command line's own, each as one argument whatever it holds.
+  // Words passed after the line's own, each as one argument whatever it holds.
   QStringList arguments = {};
+  QString options = {};       // the option text, as typed
+  bool throughShell = false;  // the line runs with /bin/sh -c (the COM box)
 };
 
-// The new process's identifier, or the system's description of why it could not be started.
+// Why a program could not be started: the step that failed and what it found.
+struct LaunchError {
+  enum class Step {
+    Split,  // the line cannot be split into words (`fault`)
+    Spawn,  // the system could not start the program (`error`, an errno)
+  };
+  Step step = Step::Spawn;
+  int error = 0;
+  SplitFault fault = SplitFault::None;
+  QChar openQuote = {};  // the quote a Split left open
+  QString program;       // what the message names: the program, or the line not split
+  bool operator==(const LaunchError&) const = default;
+};
+// The message of a launch that failed, in the user's terms: what it names, then the system's
+// own description of the error (in the user's language where the system has one), or what is
+// wrong with the line.
+[[nodiscard]] QString Describe(const LaunchError& why);
+
+// The new process's identifier, or why it could not be started.
 struct Launched {
   pid_t processId = -1;
-  QString error;
+  std::optional<LaunchError> failure = {};
   [[nodiscard]] bool ok() const { return processId > 0; }
+  // The message of the failure; empty when it started.
+  [[nodiscard]] QString error() const { return failure ? Describe(*failure) : QString(); }
 };
 
 // Files, standard handles and processes, as the Windows program used them.
@@ -63,11 +89,11 @@ class Os {
   // own back.
   virtual bool CloseHandle(Handle handle) = 0;
 
-  // Runs a command line without a shell: the line is split into words as SplitCommandLine
-  // says, and the first word is the program, looked up on PATH unless it holds a "/". A line
-  // that starts with COMMAND.COM /C runs the rest of the line with /bin/sh -c, and NOTEPAD.EXE,
-  // when there is no program of that name, is the desktop's opener (xdg-open). A line that
-  // cannot be split runs nothing and says why.
+  // Runs a request's line without a shell, unless it asks for one: the line is split into words
+  // once (LaunchWords), and the first word is the program, looked up on PATH unless it holds a
+  // "/". A line that itself starts with COMMAND.COM /C runs the rest of the line with
+  // /bin/sh -c, and NOTEPAD.EXE, when there is no program of that name, is the desktop's opener
+  // (xdg-open). A line that cannot be split runs nothing and says why.
   [[nodiscard]] virtual Launched Launch(const LaunchRequest& request) = 0;
   // A handle that refers to exactly this launched process, or kInvalidHandle.
   [[nodiscard]] virtual Handle OpenProcess(pid_t processId) = 0;
@@ -142,37 +168,5 @@ inline constexpr char16_t kRunningProgram[] = u"/proc/self/exe";
 // The name of a signal, such as "SIGSEGV" for 11, or the empty string for a number that names
 // none.
 [[nodiscard]] QString SignalName(int signal);
-
-// Why a command line could not be split into words.
-enum class SplitFault { None, QuoteLeftOpen, BackslashAtEnd };
-
-// How the command line of a launch becomes a program and its arguments.
-struct CommandWords {
-  QStringList words;
-  SplitFault fault = SplitFault::None;
-  QChar openQuote = {};       // the quote left open
-  bool throughShell = false;  // the words are /bin/sh -c and the rest of the line
-};
-// The words of a command line as a shell splits them, expanding nothing: blanks separate words,
-// single quotes keep every character, a backslash keeps the next one, and double quotes keep
-// every character but the closing quote. Between double quotes a backslash is an ordinary
-// character, as earlier versions read double-quoted text ("C:\TOOLS\" is that folder), and a
-// "#" is an ordinary character anywhere, since a run's line holds no comments.
-[[nodiscard]] CommandWords SplitCommandLine(const QString& commandLine);
-// Whether a command line's program is NOTEPAD.EXE, which the desktop's opener (xdg-open)
-// stands in for: no program of that name is installed.
-[[nodiscard]] bool OpensWithTheDesktop(const QString& commandLine);
-// The words of a text by that rule alone, before a COMMAND.COM line or the Windows editor is
-// given its meaning here: what the words of a command text are wherever they are read.
-[[nodiscard]] CommandWords ShellWords(const QString& text);
-
-// Whether the split would break a word (a blank, a quote, a backslash), or the shell of a
-// COMMAND.COM /C line would read something into it ("$", "*", "~", ";" and the like).
-[[nodiscard]] bool WordNeedsQuotes(QStringView word);
-// The word quoted so that the split and the shell both give it back whole: in double quotes,
-// as picked paths have always been quoted, when it holds none of the characters that mean
-// something there to either of them (" \ $ `); otherwise in single quotes, each single quote
-// in it written '\''.
-[[nodiscard]] QString QuotedWord(const QString& word);
 
 }  // namespace lanvik::platform

@@ -3,7 +3,8 @@
 
 // Which mutex guards which data, written so that clang checks it (-Wthread-safety): a member
 // GUARDED_BY(m) is touched only with m held, a function that REQUIRES(m) is called only with it
-// held. Other compilers read the marks as nothing. std::mutex carries no such marks, so the
+// held, and a mutex ACQUIRED_BEFORE(n) is never taken while n is held (-Wthread-safety-beta).
+// Other compilers read the marks as nothing. std::mutex carries no such marks, so the
 // engine's data is guarded by Mutex, a std::mutex that does, and taken with MutexLock.
 #include <mutex>
 
@@ -18,7 +19,6 @@
 #define GUARDED_BY(x) LANVIK_THREAD_ATTRIBUTE(guarded_by(x))
 #define PT_GUARDED_BY(x) LANVIK_THREAD_ATTRIBUTE(pt_guarded_by(x))
 #define ACQUIRED_BEFORE(...) LANVIK_THREAD_ATTRIBUTE(acquired_before(__VA_ARGS__))
-#define ACQUIRED_AFTER(...) LANVIK_THREAD_ATTRIBUTE(acquired_after(__VA_ARGS__))
 #define REQUIRES(...) LANVIK_THREAD_ATTRIBUTE(requires_capability(__VA_ARGS__))
 #define EXCLUDES(...) LANVIK_THREAD_ATTRIBUTE(locks_excluded(__VA_ARGS__))
 #define ACQUIRE(...) LANVIK_THREAD_ATTRIBUTE(acquire_capability(__VA_ARGS__))

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/widgets/qt_ui.h"
 
+#include "platform/system/log_categories.h"
 #include "texts.h"
 
 #include <QApplication>
@@ -97,6 +98,7 @@ void QtUi::Notify(const Notice& notice) {
       busName_.isEmpty() ? QDBusConnection::sessionBus() : QDBusConnection(busName_);
   const QPointer<QWidget> owner = owner_;
   if (!bus.isConnected()) {
+    qCInfo(LogDesktop) << "notification shown in a message box: no session bus";
     ShowInstead(owner, notice);
     return;
   }
@@ -106,6 +108,9 @@ void QtUi::Notify(const Notice& notice) {
       [bus, owner, notice](const QDBusPendingCall& asked) {
         const QDBusPendingReply<QStringList> capabilities = asked;
         if (capabilities.isError() && NoAnswer(capabilities.error())) {
+          qCInfo(LogDesktop).noquote()
+              << "notification shown in a message box: the notification service did not answer"
+              << capabilities.error().message();
           ShowInstead(owner, notice);
           return;
         }
@@ -121,7 +126,11 @@ void QtUi::Notify(const Notice& notice) {
              << (markup ? notice.body.toHtmlEscaped() : notice.body) << QStringList() << hints
              << -1;
         Ask(bus, call, [owner, notice](const QDBusPendingCall& sent) {
-          if (sent.isError()) ShowInstead(owner, notice);
+          if (!sent.isError()) return;
+          qCInfo(LogDesktop).noquote()
+              << "notification shown in a message box: the notification service answered"
+              << QDBusError(sent.error()).name() << QDBusError(sent.error()).message();
+          ShowInstead(owner, notice);
         });
       });
 }

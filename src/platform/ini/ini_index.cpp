@@ -1,0 +1,236 @@
+// SPDX-License-Identifier: MIT
+#include "platform/ini/ini_index.h"
+
+#include "platform/ini/ini_lexer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace lanvik::platform {
+
+using namespace ini;
+
+namespace {
+
+// The Windows program compares full-width Latin letters with their case, as it folds only the
+// one-byte letters of its code page; every other letter folds.
+QChar FoldChar(QChar c) {
+  if (c.unicode() >= 0xFF00 && c.unicode() <= 0xFFEF) return c;
+  return c.toCaseFolded();
+}
+
+}  // namespace
+
+QByteArray FoldName(QStringView name) {
+  const QStringView t = Trimmed(name);
+  // Names are nearly always ASCII: they fold byte by byte, without a QString between.
+  QByteArray ascii(t.size(), Qt::Uninitialized);
+  qsizetype i = 0;
+  for (; i < t.size() && t[i].unicode() < 0x80; ++i) {
+    ascii[i] = LowerAscii(static_cast<char>(t[i].unicode()));
+  }
+  if (i == t.size()) return ascii;
+  // Folded in place: one character folds to one.
+  QString folded = t.toString();
+  for (QChar& c : folded) c = FoldChar(c);
+  return folded.toUtf8();
+}
+
+bool SameName(QStringView a, QStringView b) {
+  const QStringView x = ini::Trimmed(a), y = ini::Trimmed(b);
+  // A name folds character by character: names of other lengths differ without folding.
+  return x.size() == y.size() && FoldName(x) == FoldName(y);
+}
+
+namespace ini {
+
+QByteArray FoldUtf8(QByteArrayView name) {
+  const QByteArrayView t = Trimmed(name);
+  if (IsAscii(t)) return t.toByteArray().toLower();
+  return FoldName(QString::fromUtf8(t));
+}
+
+bool NameMatches(QByteArrayView name, const QByteArray& folded) {
+  const QByteArrayView t = Trimmed(name);
+  if (!IsAscii(t)) return FoldUtf8(t) == folded;
+  if (t.size() != folded.size()) return false;
+  for (qsizetype i = 0; i < t.size(); ++i) {
+    if (LowerAscii(t[i]) != folded[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace ini
+
+}  // namespace lanvik::platform
+
+namespace lanvik::platform::ini {
+
+IniIndex::IniIndex(QByteArray bytes, QByteArray text, qsizetype start)
+    : bytes_(std::move(bytes)), text_(std::move(text)) {
+  // Only a constructor splits, before anyone else knows the file; the lock costs little.
+  MutexLock lock(mutex_);
+  // Lines are matched on UTF-8 text: for UTF-8 files that is the file itself, whose lines are
+  // split as the headers are looked for. A start reads two sections near the top of the file,
+  // and leaves the rest of a large file unsplit.
+  if (textIsBytes()) {
+    splitAt_ = start;
+    hasCr_ = std::memchr(bytes_.constData() + start, '\r',
+                         static_cast<size_t>(bytes_.size() - start)) != nullptr;
+    // The room for every line is taken now: a file whose lines are too many for the memory
+    // there is then cannot be read here, as a whole, rather than failing some later read deep
+    // down the file.
+    const QByteArrayView rest = QByteArrayView(bytes_).sliced(start);
+    lines_.reserve(static_cast<size_t>(rest.count('\n') + (hasCr_ ? rest.count('\r') : 0) + 1));
+    return;
+  }
+  const std::vector<RawLine> raw = SplitLines(bytes_, start);
+  const std::vector<RawLine> lines = SplitLines(text_, 0);
+  const size_t count = std::min(raw.size(), lines.size());
+  lines_.resize(count);
+  for (size_t i = 0; i < count; ++i)
+    lines_[i] = {raw[i].begin, raw[i].end, raw[i].next, lines[i].begin, lines[i].end};
+  splitAt_ = bytes_.size();
+}
+
+bool IniIndex::SplitNext() const {
+  if (splitAt_ >= bytes_.size()) return false;
+  const RawLine l = LineAt(bytes_.constData(), splitAt_, bytes_.size(), hasCr_);
+  lines_.push_back({l.begin, l.end, l.next, l.begin, l.end});
+  splitAt_ = l.next;
+  return true;
+}
+
+// Headers are found as reads need them, from the top: a start reads COMMON and one executable's
+// section, near the top of the file, and finds no other header.
+void IniIndex::FindHeaders(const QByteArray* wanted) const {
+  const char* d = text_.constData();
+  bool found = false;
+  while (scanned_ < lines_.size() || SplitNext()) {
+    const size_t i = scanned_++;
+    const Line& line = lines_[i];
+    qsizetype p = line.textBegin;
+    while (p < line.textEnd && IsBlank(d[p])) ++p;
+    if (p == line.textEnd || d[p] != '[') continue;  // only a header starts with "["
+    const LineKind k = Classify(d, line.textBegin, line.textEnd);
+    if (k.type != LineKind::Header) continue;
+    sections_.back().end = static_cast<int>(i);
+    // Until the next header is found, the section goes on to the last line found.
+    sections_.push_back({static_cast<int>(i), static_cast<int>(lines_.size())});
+    const QByteArray name = FoldUtf8(k.name);
+    const bool first = !sectionIndex_.contains(name);  // only the first of equal names counts
+    if (first) sectionIndex_.insert(name, static_cast<int>(sections_.size() - 1));
+    if (found || !wanted) return;
+    found = first && name == *wanted;
+  }
+  sections_.back().end = static_cast<int>(lines_.size());  // the last section ends the file
+}
+
+void IniIndex::StartSections() const {
+  if (!sections_.empty()) return;
+  // The lines before the first header form the section without a name, which therefore always
+  // comes first of all sections named "".
+  sections_.push_back({-1, static_cast<int>(lines_.size())});
+  sectionIndex_.insert(QByteArray(), 0);
+}
+
+void IniIndex::FindAllSections() const {
+  MutexLock lock(mutex_);
+  StartSections();  // the lines before the first header, and the index begun
+  while (scanned_ < lines_.size() || SplitNext()) FindHeaders(nullptr);
+}
+
+int IniIndex::FindSection(QStringView section) const {
+  MutexLock lock(mutex_);
+  // Reads come in runs of one section (a list of 21 options, the five flags): the name last
+  // asked for is known without folding it again.
+  if (section == lastSection_) return lastSectionIndex_;
+  StartSections();
+  const QByteArray folded = FoldName(section);
+  int index = sectionIndex_.value(folded, -1);
+  if (index < 0) {
+    FindHeaders(&folded);
+    index = sectionIndex_.value(folded, -1);
+  } else if (index == static_cast<int>(sections_.size()) - 1) {
+    FindHeaders(nullptr);  // where it ends
+  }
+  lastSection_ = section.toString();
+  lastSectionIndex_ = index;
+  return index;
+}
+
+Layout IniIndex::LayoutFound(bool whole) const {
+  MutexLock lock(mutex_);
+  if (whole) {
+    StartSections();
+    const QByteArray none("\n");  // no header's name: the headers are looked for to the end
+    FindHeaders(&none);
+  }
+  Layout layout;
+  for (const Line& l : lines_)
+    layout.lines.push_back({l.begin, l.end, l.next, l.textBegin, l.textEnd});
+  for (const Section& s : sections_) layout.sections.emplace_back(s.header, s.end);
+  for (auto it = sectionIndex_.cbegin(); it != sectionIndex_.cend(); ++it)
+    layout.index.emplace(it.key(), it.value());
+  return layout;
+}
+
+IniIndex::Section IniIndex::SectionAt(int index) const {
+  MutexLock lock(mutex_);
+  return sections_[static_cast<size_t>(index)];
+}
+
+std::optional<IniIndex::Key> IniIndex::FindKey(int section, const QByteArray& folded) const {
+  MutexLock lock(mutex_);
+  SectionKeys& keys = keys_[section];
+  const Section& s = sections_[static_cast<size_t>(section)];
+  const char* d = text_.constData();
+  // A section read only a few times since the file was read (as after a write) is looked
+  // through, which costs less than indexing it; one read more often gets an index of its keys.
+  if (!keys.index && ++keys.reads <= kReadsBeforeIndex) {
+    for (int i = s.header + 1; i < s.end; ++i) {
+      const Line& line = lines_[static_cast<size_t>(i)];
+      const LineKind k = Classify(d, line.textBegin, line.textEnd);
+      if (k.type == LineKind::Key && NameMatches(k.name, folded))
+        return Key{i, k.valueBegin, k.valueEnd};
+    }
+    return std::nullopt;
+  }
+  if (!keys.index) {
+    KeyMap& index = keys.index.emplace();
+    for (int i = s.header + 1; i < s.end; ++i) {
+      const Line& line = lines_[static_cast<size_t>(i)];
+      const LineKind k = Classify(d, line.textBegin, line.textEnd);
+      if (k.type != LineKind::Key) continue;
+      const QByteArray name = FoldUtf8(k.name);
+      if (!index.contains(name)) index.insert(name, Key{i, k.valueBegin, k.valueEnd});
+    }
+  }
+  const auto it = keys.index->constFind(folded);
+  if (it == keys.index->constEnd()) return std::nullopt;
+  return *it;
+}
+
+IniIndex::Line IniIndex::LineFound(int line) const {
+  MutexLock lock(mutex_);
+  return lines_[static_cast<size_t>(line)];
+}
+
+std::optional<IniIndex::Line> IniIndex::LastLine() const {
+  MutexLock lock(mutex_);
+  if (lines_.empty()) return std::nullopt;
+  return lines_.back();
+}
+
+IniIndex::Span IniIndex::SpanOf(const Section& s) const {
+  MutexLock lock(mutex_);
+  Span span;
+  span.lines.assign(lines_.begin() + s.header, lines_.begin() + s.end);
+  span.begin = lines_[static_cast<size_t>(s.header)].begin;
+  // A section whose end is the last line found ends the file.
+  span.end = s.end < static_cast<int>(lines_.size()) ? lines_[static_cast<size_t>(s.end)].begin
+                                                     : bytes_.size();
+  return span;
+}
+
+}  // namespace lanvik::platform::ini
