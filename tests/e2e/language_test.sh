@@ -41,8 +41,8 @@ closed_by_escape() {
     fi
   done
 }
-# variables | the entry dialog's title | the file picker's title (Qt's own text)
-while IFS='|' read -r variables entry picker; do
+# variables | the entry dialog's titles, to add and to modify | the file picker's title (Qt's)
+while IFS='|' read -r variables entry modify picker; do
   # shellcheck disable=SC2086
   env -u LANGUAGE -u LC_ALL -u LC_MESSAGES -u LANG $variables "$work/lanvik" >"$work/lanvik.log" 2>&1 &
   app=$!
@@ -54,6 +54,10 @@ while IFS='|' read -r variables entry picker; do
   within "$variables: no entry dialog titled $entry" shown "$entry"
   within "$variables: the entry dialog stayed" closed_by_escape "$entry"
   xdotool windowfocus --sync "$window"
+  xdotool key alt+m  # 修正(&M), &Modify
+  within "$variables: no entry dialog titled $modify" shown "$modify"
+  within "$variables: the entry dialog stayed" closed_by_escape "$modify"
+  xdotool windowfocus --sync "$window"
   xdotool key alt+o  # 参照（&O）, Br&owse
   within "$variables: no file picker titled $picker" shown "$picker"
   within "$variables: the picker stayed" closed_by_escape "$picker"
@@ -62,11 +66,11 @@ while IFS='|' read -r variables entry picker; do
   within "$variables: Lanvik did not end" bash -c "! kill -0 $app"
   app=""
 done <<'CASES'
-LANG=C.UTF-8|実行ファイルの選択|開く
-LANG=ja_JP.UTF-8|実行ファイルの選択|開く
-LANG=de_DE.UTF-8|実行ファイルの選択|開く
-LANGUAGE=ja:en LANG=en_US.UTF-8|実行ファイルの選択|開く
-LANGUAGE=en LANG=ja_JP.UTF-8|Choose a program|Open
-LANG=en_US.UTF-8|Choose a program|Open
+LANG=C.UTF-8|実行ファイルの選択|実行ファイルの修正|開く
+LANG=ja_JP.UTF-8|実行ファイルの選択|実行ファイルの修正|開く
+LANG=de_DE.UTF-8|実行ファイルの選択|実行ファイルの修正|開く
+LANGUAGE=ja:en LANG=en_US.UTF-8|実行ファイルの選択|実行ファイルの修正|開く
+LANGUAGE=en LANG=ja_JP.UTF-8|Choose a program|Modify the program|Open
+LANG=en_US.UTF-8|Choose a program|Modify the program|Open
 CASES
 echo "1 passed, 0 failed"
