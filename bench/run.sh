@@ -140,7 +140,7 @@ kill "$idle"
 wait "$idle" 2>/dev/null || true
 idle=""
 
-for b in settings_bench run_bench startup_bench; do
+for b in settings_bench run_bench startup_bench completion_bench; do
   echo "== $b"
   "$bin/$b" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
     --benchmark_out="$work/$b.json" --benchmark_out_format=json

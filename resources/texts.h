@@ -76,11 +76,12 @@ inline const QString kEnglishNoJapaneseFont = QStringLiteral(
 inline constexpr Text kLabel1 = QT_TRANSLATE_NOOP("lanvik", "実行ファイル");
 inline constexpr Text kCmdExec = QT_TRANSLATE_NOOP("lanvik", "追加（&A）");
 inline constexpr Text kCmdModify = QT_TRANSLATE_NOOP("lanvik", "修正(&M)");
-inline constexpr Text kChkDos = QT_TRANSLATE_NOOP("lanvik", "COM");
-inline constexpr Text kChkStdOut = QT_TRANSLATE_NOOP("lanvik", "STD");
-inline constexpr Text kChkStdErr = QT_TRANSLATE_NOOP("lanvik", "ERR");
-inline constexpr Text kChkView = QT_TRANSLATE_NOOP("lanvik", "View");
-inline constexpr Text kChkLfn = QT_TRANSLATE_NOOP("lanvik", "LFN");
+// The boxes show their names as they are; the "&" marks each one's access key.
+inline constexpr Text kChkDos = QT_TRANSLATE_NOOP("lanvik", "&COM");
+inline constexpr Text kChkStdOut = QT_TRANSLATE_NOOP("lanvik", "ST&D");
+inline constexpr Text kChkStdErr = QT_TRANSLATE_NOOP("lanvik", "&ERR");
+inline constexpr Text kChkView = QT_TRANSLATE_NOOP("lanvik", "&View");
+inline constexpr Text kChkLfn = QT_TRANSLATE_NOOP("lanvik", "&LFN");
 inline constexpr Text kLabel2 = QT_TRANSLATE_NOOP("lanvik", "オプション");
 inline constexpr Text kCmdOption = QT_TRANSLATE_NOOP("lanvik", "参照（&O）");
 inline constexpr Text kCmdGo = QT_TRANSLATE_NOOP("lanvik", "実行(&G)");
@@ -116,6 +117,8 @@ inline constexpr Text kModifyExecCaption = QT_TRANSLATE_NOOP("lanvik", "実行�
 inline constexpr Text kCmdSelExe = QT_TRANSLATE_NOOP("lanvik", "参照（&S）");
 inline constexpr Text kCmdYesAddExec = QT_TRANSLATE_NOOP("lanvik", "決定(&Y)");
 inline constexpr Text kCmdNo = QT_TRANSLATE_NOOP("lanvik", "中止（&N）");
+// The text field, as a screen reader names it (it has no label).
+inline constexpr Text kNameTxtExec = QT_TRANSLATE_NOOP("lanvik", "実行ファイル名");
 inline constexpr Text kExecFilter =
     QT_TRANSLATE_NOOP("lanvik", "実行ファイル|*.exe;*.com;*.bat;*.pif|すべてのファイル(*.*)|*.*");
 inline constexpr Text kAllFilesFilter = QT_TRANSLATE_NOOP("lanvik", "すべてのファイル(*.*)|*.*");
@@ -128,8 +131,8 @@ inline constexpr Text kSetCaption = QT_TRANSLATE_NOOP("lanvik", "Lanvik 設定")
 inline constexpr Text kLblTmp = QT_TRANSLATE_NOOP("lanvik", "標準出力ファイル");
 inline constexpr Text kLblTmpErr = QT_TRANSLATE_NOOP("lanvik", "エラー出力ファイル");
 inline constexpr Text kLblEditor = QT_TRANSLATE_NOOP("lanvik", "エディター");
-inline constexpr Text kCmdResultBrowse =
-    QT_TRANSLATE_NOOP("lanvik", "参照(&T)");  // both result files' buttons
+inline constexpr Text kCmdTmp = QT_TRANSLATE_NOOP("lanvik", "参照(&T)");
+inline constexpr Text kCmdErr = QT_TRANSLATE_NOOP("lanvik", "参照(&R)");
 inline constexpr Text kCmdEditor = QT_TRANSLATE_NOOP("lanvik", "参照（&E）");
 inline constexpr Text kCmdYesSet = QT_TRANSLATE_NOOP("lanvik", "決定（&Y）");
 inline constexpr Text kEditorFilter =
@@ -155,6 +158,8 @@ inline constexpr Text kOptionHelp = QT_TRANSLATE_NOOP("lanvik", "使い方を表
 inline constexpr Text kOptionVersion = QT_TRANSLATE_NOOP("lanvik", "バージョンを表示する");
 inline constexpr Text kOptionSettings = QT_TRANSLATE_NOOP(
     "lanvik", "設定ファイル FILE を使う（ふだんはプログラムの隣か ~/.config/lanvik）");
+inline constexpr Text kOptionVerbose = QT_TRANSLATE_NOOP(
+    "lanvik", "経過を標準エラーに出す（待機中のウィンドウを使わなかった理由など）");
 inline constexpr Text kNoDisplay = QT_TRANSLATE_NOOP(
     "lanvik",
     "lanvik: ディスプレイに接続できません（DISPLAY か WAYLAND_DISPLAY を確かめてください）");
@@ -169,6 +174,38 @@ inline constexpr Text kSilentBus = QT_TRANSLATE_NOOP(
 inline constexpr Text kSpareNotServing = QT_TRANSLATE_NOOP(
     "lanvik",
     "lanvik: 待機できません（セッションバスがないか、ほかの Lanvik がすでに待機しています）");
+
+// Why a spare does not serve a call: the `lanvik` command then starts the window cold, and
+// `lanvik --verbose` tells it.
+inline constexpr Text kNotServedOtherUser =
+    QT_TRANSLATE_NOOP("lanvik", "ほかのユーザーからの呼び出しです");
+inline constexpr Text kNotServedWoken =
+    QT_TRANSLATE_NOOP("lanvik", "すでにウィンドウを開いています");
+inline constexpr Text kNotServedBusy =
+    QT_TRANSLATE_NOOP("lanvik", "ほかの呼び出しに応えているところです");
+inline constexpr Text kNotServedNotWaiting =
+    QT_TRANSLATE_NOOP("lanvik", "この呼び出し元には表示の約束をしていません");
+inline constexpr Text kNotServedReplaced = QT_TRANSLATE_NOOP(
+    "lanvik", "プログラムファイル %1 が起動後に置き換えられました。新しいプログラムと交代します");
+inline constexpr Text kNotServedProgramDir =
+    QT_TRANSLATE_NOOP("lanvik", "プログラムのフォルダーが違います（待機中: %1、呼び出し元: %2）");
+inline constexpr Text kNotServedSettings =
+    QT_TRANSLATE_NOOP("lanvik", "設定ファイルが違います（待機中: %1、呼び出し元: %2）");
+inline constexpr Text kNotServedWindow =
+    QT_TRANSLATE_NOOP("lanvik", "%1 が違います（待機中: %2、呼び出し元: %3）");
+inline constexpr Text kNotServedNoFolder = QT_TRANSLATE_NOOP(
+    "lanvik", "呼び出し元の作業フォルダーがわかりません（削除されたフォルダーかもしれません）");
+inline constexpr Text kNotServedFolderGone =
+    QT_TRANSLATE_NOOP("lanvik", "作業フォルダー %1 がありません");
+inline constexpr Text kNotServedNotAFolder =
+    QT_TRANSLATE_NOOP("lanvik", "%1 はフォルダーではありません");
+inline constexpr Text kNotServedFolderShut =
+    QT_TRANSLATE_NOOP("lanvik", "作業フォルダー %1 に入れません: %2");
+// A value that is not set, in those texts.
+inline constexpr Text kNotSet = QT_TRANSLATE_NOOP("lanvik", "なし");
+// What a spare logs (lanvik.spare) when it is woken.
+inline constexpr Text kSpareWoken =
+    QT_TRANSLATE_NOOP("lanvik", "待機中のウィンドウを表示します（%1、作業フォルダー %2）");
 
 // A failed write of the settings file: the file's path follows, then on a line of its own why.
 inline constexpr Text kCannotWriteSettings =

@@ -10,7 +10,8 @@ run=(xvfb xauth x11-utils xdotool imagemagick openbox weston qt6-wayland)
 bench=(libbenchmark-dev time valgrind jq xvfb xauth dbus-daemon dbus-bin)
 test=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xauth x11-utils xdotool
   imagemagick desktop-file-utils appstream weston qt6-wayland openbox dpkg-dev file lintian
-  dbus-daemon dbus-bin e2fsprogs mount python3 clang libglib2.0-bin)
+  dbus-daemon dbus-bin e2fsprogs mount python3 clang libglib2.0-bin at-spi2-core python3-gi
+  gir1.2-atspi-2.0)
 
 want=("${build[@]}")
 case "${1:-build}" in

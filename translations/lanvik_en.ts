@@ -16,26 +16,6 @@
         <translation>&amp;Modify</translation>
     </message>
     <message>
-        <source>COM</source>
-        <translation>COM</translation>
-    </message>
-    <message>
-        <source>STD</source>
-        <translation>STD</translation>
-    </message>
-    <message>
-        <source>ERR</source>
-        <translation>ERR</translation>
-    </message>
-    <message>
-        <source>View</source>
-        <translation>View</translation>
-    </message>
-    <message>
-        <source>LFN</source>
-        <translation>LFN</translation>
-    </message>
-    <message>
         <source>オプション</source>
         <translation>Options</translation>
     </message>
@@ -386,6 +366,94 @@
     <message>
         <source>NOTEPAD.EXE はこのシステムにないので、結果のファイルはデスクトップの既定のアプリ（xdg-open）で開きます</source>
         <translation>There is no NOTEPAD.EXE on this system: the result files open in the desktop&apos;s default application (xdg-open)</translation>
+    </message>
+    <message>
+        <source>&amp;COM</source>
+        <translation>&amp;COM</translation>
+    </message>
+    <message>
+        <source>ST&amp;D</source>
+        <translation>ST&amp;D</translation>
+    </message>
+    <message>
+        <source>&amp;ERR</source>
+        <translation>&amp;ERR</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>&amp;View</translation>
+    </message>
+    <message>
+        <source>&amp;LFN</source>
+        <translation>&amp;LFN</translation>
+    </message>
+    <message>
+        <source>実行ファイル名</source>
+        <translation>Program</translation>
+    </message>
+    <message>
+        <source>参照(&amp;R)</source>
+        <translation>B&amp;rowse</translation>
+    </message>
+    <message>
+        <source>経過を標準エラーに出す（待機中のウィンドウを使わなかった理由など）</source>
+        <translation>Tell on standard error what happens (such as why no waiting window was used)</translation>
+    </message>
+    <message>
+        <source>ほかのユーザーからの呼び出しです</source>
+        <translation>The call comes from another user</translation>
+    </message>
+    <message>
+        <source>すでにウィンドウを開いています</source>
+        <translation>A window is open already</translation>
+    </message>
+    <message>
+        <source>ほかの呼び出しに応えているところです</source>
+        <translation>Another call is being answered</translation>
+    </message>
+    <message>
+        <source>この呼び出し元には表示の約束をしていません</source>
+        <translation>No window was promised to this caller</translation>
+    </message>
+    <message>
+        <source>プログラムファイル %1 が起動後に置き換えられました。新しいプログラムと交代します</source>
+        <translation>The program file %1 was replaced after the start; the new program takes over</translation>
+    </message>
+    <message>
+        <source>プログラムのフォルダーが違います（待機中: %1、呼び出し元: %2）</source>
+        <translation>The program folder differs (waiting: %1, caller: %2)</translation>
+    </message>
+    <message>
+        <source>設定ファイルが違います（待機中: %1、呼び出し元: %2）</source>
+        <translation>The settings file differs (waiting: %1, caller: %2)</translation>
+    </message>
+    <message>
+        <source>%1 が違います（待機中: %2、呼び出し元: %3）</source>
+        <translation>%1 differs (waiting: %2, caller: %3)</translation>
+    </message>
+    <message>
+        <source>呼び出し元の作業フォルダーがわかりません（削除されたフォルダーかもしれません）</source>
+        <translation>The caller&apos;s working folder is unknown (it may have been deleted)</translation>
+    </message>
+    <message>
+        <source>作業フォルダー %1 がありません</source>
+        <translation>The working folder %1 does not exist</translation>
+    </message>
+    <message>
+        <source>%1 はフォルダーではありません</source>
+        <translation>%1 is not a folder</translation>
+    </message>
+    <message>
+        <source>作業フォルダー %1 に入れません: %2</source>
+        <translation>Cannot enter the working folder %1: %2</translation>
+    </message>
+    <message>
+        <source>なし</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <source>待機中のウィンドウを表示します（%1、作業フォルダー %2）</source>
+        <translation>Showing the waiting window (%1, working folder %2)</translation>
     </message>
 </context>
 </TS>

@@ -4,6 +4,7 @@
 #include "dialogs/settings_dialog.h"
 #include "launch/after_run.h"
 #include "platform/system/constants.h"
+#include "platform/widgets/accessible.h"
 #include "platform/widgets/twips.h"
 #include "settings/keys.h"
 #include "settings/places.h"
@@ -12,6 +13,7 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMoveEvent>
 #include <QScopedValueRollback>
 
@@ -61,6 +63,7 @@ MainWindow::MainWindow(Services services)
       services_(services),
       writeFailures_(services.ui),
       dlgOption(services.fileDialogs) {
+  platform::InstallAccessibleInterfaces();
   CreateControls();
 }
 
@@ -114,6 +117,11 @@ void MainWindow::CreateControls() {
   cmdGo->setDefault(true);
   cmdSet = button(texts::kCmdSet, texts::kTipCmdSet, 2040, 1980);
   cmdQuit = button(texts::kCmdQuit, texts::kTipCmdQuit, 3000, 1980);
+  // A screen reader names the two combos by their labels, not by what they show.
+  Label1->setBuddy(cboExec);
+  Label2->setBuddy(cboOption);
+  platform::NameForScreenReaders(cboExec, texts::kLabel1);
+  platform::NameForScreenReaders(cboOption, texts::kLabel2);
 
   // The keyboard moves through the controls from top to bottom, left to right.
   const QList<QWidget*> order{cmdExec, cmdModify, cboExec,   chkDos, chkStdOut, chkStdErr, chkView,
@@ -143,6 +151,7 @@ void MainWindow::Load() {
   const settings::Places places =
       settings::ChoosePlaces(services_.host.ProgramDir(), services_.settingsFile);
   resultDir_ = places.resultDir;
+  loaded_ = true;
   settings_ = settings::Settings(places.iniPath, &writeFailures_);
   platform::FixHeight(this, TwipsToPixels(kClientHeight));
   setWindowTitle(texts::kCaptionPrefix + VersionText(services_.host.ProgramVersion()));
@@ -167,10 +176,21 @@ void MainWindow::Load() {
 
   show();
   UpdateViewEnabled();
-  cmdGo->setFocus();
   FillExecutableList();
   cboExec->setToolTip(cboExec->text());
   SetResultToolTips(outPath, errPath, editor);
+  FocusAtStart();
+}
+
+// The keyboard starts in the option text, its whole text selected: a typed text replaces the
+// last one, End or an arrow keeps it, Enter runs. With nothing to run, it starts on 追加.
+void MainWindow::FocusAtStart() {
+  if (cboExec->ListCount() == 0) {
+    cmdExec->setFocus();
+    return;
+  }
+  cboOption->setFocus();
+  cboOption->lineEdit()->selectAll();
 }
 
 void MainWindow::RestoreGeometry() {
@@ -321,12 +341,31 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   services_.host.End();
 }
 
-void MainWindow::StorePendingAtEnd(const std::vector<settings::Settings::Entry>& last) {
+void MainWindow::StorePendingAtEnd(const std::vector<settings::Settings::Entry>& last,
+                                   Listener listener) {
   (void)settings_.WriteBareAll(last, settings::Settings::Tell::No);
-  writeFailures_.TellUnsavedAtEnd(IniPath());
+  if (listener == Listener::Window) {
+    writeFailures_.TellUnsavedAtEnd(IniPath());
+  } else if (const QString unsaved = writeFailures_.UnsavedAtEnd(IniPath()); !unsaved.isEmpty()) {
+    services_.ui.TellWithoutWindow(unsaved);
+  }
+}
+
+void MainWindow::EndAsAsked() {
+  StoreForTheSessionEnd();
+  services_.host.End();
+}
+
+void MainWindow::StoreForTheSessionEnd() {
+  if (loaded_) StorePendingAtEnd(PlaceAtEnd(), Listener::Nobody);
 }
 
 void MainWindow::cmdQuit_Click() {
+  StorePendingAtEnd(PlaceAtEnd());
+  services_.host.End();
+}
+
+std::vector<settings::Settings::Entry> MainWindow::PlaceAtEnd() const {
   // A window the desktop has maximised or made full screen is stored as it stood before,
   // so that the next start does not open it at the desktop's size.
   const QRect f = platform::NormalFrameTwips(this, normalFrame_);
@@ -339,8 +378,7 @@ void MainWindow::cmdQuit_Click() {
     geometry.push_back({common, key::kLeft.toString(), GeometryText(f.left())});
   }
   geometry.push_back({common, key::kWidth.toString(), GeometryText(f.width())});
-  StorePendingAtEnd(geometry);
-  services_.host.End();
+  return geometry;
 }
 
 void MainWindow::LoadExecutable() {
@@ -464,7 +502,10 @@ void MainWindow::cmdOption_Click() {
   const text::PickedFiles picked =
       text::OptionTextOfPick(dlgOption.FileName, dlgOption.pickedPaths, lfn);
   settings_.WriteQuoted(exec, key::kOptDir, picked.folder);
-  cboOption->setText(cboOption->text() + picked.append);
+  // A pick is a word of its own: it is not glued to the last word typed.
+  QString options = cboOption->text();
+  if (!picked.append.isEmpty() && !options.isEmpty() && !options.back().isSpace()) options += u' ';
+  cboOption->setText(options + picked.append);
   cboOption->setToolTip(cboOption->text());
 }
 

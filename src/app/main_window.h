@@ -64,6 +64,13 @@ class MainWindow : public QWidget {
 
   void UpdateViewEnabled();
 
+  // The system asks the program to end (SIGTERM, SIGHUP): it stores what 終了 stores and ends;
+  // what cannot be stored is told without a window.
+  void EndAsAsked();
+  // The desktop session ends: what 終了 stores is stored now, and what cannot be is told without
+  // a window; the session ends the program.
+  void StoreForTheSessionEnd();
+
   // While the history update puts the executable that just ran back at the top and selects it,
   // the selection handler must not reload that executable's settings: "NOP" then, else "NORM".
   enum class ListModes { Norm, Nop };
@@ -84,13 +91,18 @@ class MainWindow : public QWidget {
   void CreateControls();
   void RestoreGeometry();
   void FillExecutableList();
+  void FocusAtStart();
   // Stores the executable list as the window shows it, with what other windows added.
   void StoreExecutableList();
   void ForgetExecutable(int index);
   void ForgetOption(int index);
   // At the program's end: the last values and every write still pending, as one write; what
   // cannot be stored is told.
-  void StorePendingAtEnd(const std::vector<settings::Settings::Entry>& last);
+  enum class Listener { Window, Nobody };  // whether a message box can be seen
+  void StorePendingAtEnd(const std::vector<settings::Settings::Entry>& last,
+                         Listener listener = Listener::Window);
+  // The window's place and width as 終了 stores them.
+  [[nodiscard]] std::vector<settings::Settings::Entry> PlaceAtEnd() const;
   void SetResultToolTips(const QString& outPath, const QString& errPath, const QString& editor);
   void Form_Resize();
   void KeepOuterWidthWhenTheFrameChanges();
@@ -123,6 +135,7 @@ class MainWindow : public QWidget {
   settings::StoredList storedOptions_ = settings::StoredList::Options();
   std::optional<dialogs::AddExecState> addExec_;
   platform::CommonDialog dlgOption;
+  bool loaded_ = false;  // a spare's window is not, until it is woken
   bool resizing_ = false;
   int frameExtent_ = 0;   // the frame's width as last seen, in pixels
   QMargins normalFrame_;  // the frame's sides as last seen in the normal state, in pixels

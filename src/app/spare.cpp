@@ -4,18 +4,23 @@
 #include "app/main_window.h"
 #include "app/window_icon.h"
 #include "platform/ini/profile.h"
-#include "platform/system/language.h"
+#include "platform/system/log_categories.h"
+#include "platform/system/window_environment.h"
 #include "platform/widgets/startup_token.h"
 #include "settings/places.h"
 #include "settings/settings.h"
 #include "settings/stored_list.h"
+#include "texts.h"
 
 #include <QAccessible>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QWindow>
 
 #include <optional>
@@ -27,20 +32,6 @@ namespace {
 
 QString Absolute(const QString& file) {
   return file.isEmpty() ? QString() : QFileInfo(file).absoluteFilePath();
-}
-
-// The window was made in the language this process's environment chose: a caller whose
-// variables could choose another starts cold.
-bool ChoosesTheSameLanguage(const QByteArray& environment) {
-  const QList<QByteArray> entries = environment.split('\0');
-  for (const char* name : platform::kLanguageVariables) {
-    const QByteArray prefix = QByteArray(name) + '=';
-    QByteArray value;
-    for (const QByteArray& entry : entries)
-      if (entry.startsWith(prefix)) value = entry.mid(prefix.size());
-    if (value != qgetenv(name)) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -108,6 +99,7 @@ Spare::Spare(MainWindow& window, platform::SystemHost& host, const QString& sett
 }
 
 bool Spare::Serve() {
+  platform::WaitInTheHomeFolder();
   MakeReady();
   return bus_.Serve();
 }
@@ -134,15 +126,40 @@ void Spare::MakeReady() {
   PaintAsTheFileShows(window_, iniPath);
 }
 
-bool Spare::Accept(const platform::Caller& caller) const {
-  if (!caller.given) return true;  // the desktop itself, which knows no folder or file
-  return QFileInfo(caller.programDir) == QFileInfo(host_.ProgramDir()) &&
-         Absolute(caller.settingsFile) == settingsFile_ &&
-         ChoosesTheSameLanguage(caller.environment);
+QString Spare::Accept(const platform::Caller& caller) {
+  if (steppingAside_ || programFile_.Replaced()) {
+    // Answered first; then this spare makes way for one of the program now on the disk, once.
+    if (!steppingAside_) QTimer::singleShot(0, this, &Spare::StepAside);
+    steppingAside_ = true;
+    return texts::kNotServedReplaced.arg(programFile_.path());
+  }
+  if (!caller.given) return {};  // the desktop itself, which knows no folder or file
+  if (QFileInfo(caller.programDir) != QFileInfo(host_.ProgramDir()))
+    return texts::kNotServedProgramDir.arg(host_.ProgramDir(), caller.programDir);
+  if (Absolute(caller.settingsFile) != settingsFile_) {
+    const auto shown = [](const QString& f) { return f.isEmpty() ? texts::kNotSet : f; };
+    return texts::kNotServedSettings.arg(shown(settingsFile_), shown(caller.settingsFile));
+  }
+  if (QString problem = platform::WorkingFolderProblem(caller.workingFolder); !problem.isEmpty())
+    return problem;
+  const platform::WindowDifference d =
+      platform::DifferenceOfWindows(environment_, caller.environment);
+  if (!d.name.isEmpty())
+    return texts::kNotServedWindow.arg(d.name, d.own.isEmpty() ? texts::kNotSet : d.own,
+                                       d.caller.isEmpty() ? texts::kNotSet : d.caller);
+  return {};
+}
+
+void Spare::StepAside() {
+  bus_.StepAside();
+  if (startsNext_) StartNext();
+  QCoreApplication::quit();
 }
 
 void Spare::Wake(const platform::Caller& caller) {
-  (void)platform::AdoptCaller(caller);  // a folder gone since the call: the spare's own stays
+  (void)platform::AdoptCaller(caller);  // a folder gone since the call: the spare's home stays
+  qCInfo(platform::LogSpare()).noquote() << texts::kSpareWoken.arg(
+      QGuiApplication::platformName(), QFile::decodeName(caller.workingFolder));
   platform::TakeStartupToken(window_, caller.startupId);
   window_.Load();
   if (shown_) shown_(window_);

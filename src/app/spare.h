@@ -24,8 +24,11 @@ void PaintAsTheFileShows(MainWindow& window, const QString& iniPath);
 // A spare: the main window built but not shown, waiting on the session bus for the `lanvik`
 // command. Woken, it takes on the caller's folder and environment, reads the settings file as a
 // start does, shows the window and is from then on an ordinary Lanvik; once the window is
-// painted, a new spare is started in the background. A spare serves only the program folder
-// and settings file it was started for.
+// painted, a new spare is started in the background. A spare serves only a caller whose cold
+// start would show the same window: the same program folder and settings file, a working
+// folder there is, the same display and the same variables Qt draws and speaks by. A spare
+// whose program file was replaced since it started serves nobody: it starts a spare of the
+// new program in its place and ends.
 class Spare : public QObject {
  public:
   Spare(MainWindow& window, platform::SystemHost& host, const QString& settingsFile,
@@ -35,7 +38,8 @@ class Spare : public QObject {
 
  private:
   void MakeReady();
-  bool Accept(const platform::Caller& caller) const;
+  QString Accept(const platform::Caller& caller);
+  void StepAside();
   void Wake(const platform::Caller& caller);
   void StartNext();
 
@@ -43,7 +47,9 @@ class Spare : public QObject {
   platform::SystemHost& host_;
   QString settingsFile_;  // absolute, or empty for the program folder's
   std::function<void(QWidget& window)> shown_;
-  QByteArray environment_;  // this spare's own, for the next one
+  QByteArray environment_;  // this spare's own: the window's, and the next spare's
+  platform::ProgramFile programFile_;
+  bool steppingAside_ = false;  // for a spare of the program file that replaced this one's
   // A spare the bus started for one call is no spare the user turned on: it starts no next one.
   bool startsNext_;
   platform::SpareBus bus_;

@@ -5,11 +5,13 @@
 #include "app/spare.h"
 #include "app/window_icon.h"
 #include "platform/ini/profile.h"
+#include "platform/system/end_signals.h"
 #include "platform/system/language.h"
 #include "platform/system/session_bus.h"
 #include "platform/widgets/desktop_os.h"
 #include "platform/widgets/file_dialog.h"
 #include "platform/widgets/host.h"
+#include "platform/widgets/keyboard_focus.h"
 #include "platform/widgets/modal.h"
 #include "platform/widgets/qt_ui.h"
 #include "settings/places.h"
@@ -19,6 +21,8 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QLoggingCategory>
+#include <QSessionManager>
 
 #include <chrono>
 #include <cstdio>
@@ -43,6 +47,7 @@ struct CommandLine {
   QString settingsFile;
   QString programDir;  // named by the `lanvik` command
   bool spare = false;
+  bool silentBus = false;
   std::optional<int> exitNow;  // the program ends at once with this status
 };
 
@@ -56,12 +61,16 @@ CommandLine ParseCommandLine(int argc, char** argv, const platform::Version& ver
                                  texts::kOptionVersion);
   const QCommandLineOption settings(QStringLiteral("settings"), texts::kOptionSettings,
                                     QStringLiteral("FILE"));
+  const QCommandLineOption verbose(QStringLiteral("verbose"), texts::kOptionVerbose);
   // Given by the `lanvik` command, which lists neither in its help.
   QCommandLineOption spare(QStringLiteral("spare"), QString());
   QCommandLineOption programDir(QStringLiteral("program-dir"), QString(), QStringLiteral("DIR"));
+  // The session bus said nothing to the `lanvik` command within its time.
+  QCommandLineOption silentBus(QStringLiteral("silent-bus"), QString());
   spare.setFlags(QCommandLineOption::HiddenFromHelp);
   programDir.setFlags(QCommandLineOption::HiddenFromHelp);
-  parser.addOptions({help, shown, settings, spare, programDir});
+  silentBus.setFlags(QCommandLineOption::HiddenFromHelp);
+  parser.addOptions({help, shown, settings, verbose, spare, programDir, silentBus});
   CommandLine line;
   if (!parser.parse(arguments)) {
     Print(stderr, QStringLiteral("lanvik: ") + parser.errorText() + u'\n');
@@ -81,6 +90,9 @@ CommandLine ParseCommandLine(int argc, char** argv, const platform::Version& ver
     line.settingsFile = parser.value(settings);
     line.programDir = parser.value(programDir);
     line.spare = parser.isSet(spare);
+    line.silentBus = parser.isSet(silentBus);
+    // What the logging categories tell, on standard error (QT_LOGGING_RULES still decides).
+    if (parser.isSet(verbose)) QLoggingCategory::setFilterRules(QStringLiteral("lanvik.*=true"));
     // A spare reads its file once woken, in the caller's working folder.
     if (line.spare && !line.settingsFile.isEmpty())
       line.settingsFile = QFileInfo(line.settingsFile).absoluteFilePath();
@@ -126,7 +138,7 @@ int Start(int& argc, char** argv, const std::function<void(QWidget& window)>& sh
   // technologies) has no time limit: a bus that takes it and never answers would keep the
   // window from appearing at all. Such a bus is found out here first, within a moment.
   constexpr std::chrono::milliseconds kBusPatience{500};
-  if (platform::SessionBusIsSilent(kBusPatience)) {
+  if (line.silentBus || platform::SessionBusIsSilent(kBusPatience)) {
     platform::GoWithoutSessionBus();
     Print(stderr, texts::kSilentBus + u'\n');
   }
@@ -154,6 +166,7 @@ int Start(int& argc, char** argv, const std::function<void(QWidget& window)>& sh
   interfaceTexts.InstallQtTexts();
 
   if (line.spare) SetWindowIcon();  // a spare has the time now
+  platform::TakeTheKeyboardWithoutAWindowManager();
 
   platform::DesktopOs os;
   platform::QtUi ui;
@@ -166,6 +179,10 @@ int Start(int& argc, char** argv, const std::function<void(QWidget& window)>& sh
       Services{host, os, ui, fileDialogs, modal, platform::kRunTimeLimit, line.settingsFile});
   ui.setOwner(&window);
   fileDialogs.setOwner(&window);
+  // Asked to end by the system, or the session ending: what 終了 stores is stored first.
+  const platform::EndSignals endSignals([&window](int) { window.EndAsAsked(); });
+  QObject::connect(qApp, &QGuiApplication::commitDataRequest, &window,
+                   [&window](QSessionManager&) { window.StoreForTheSessionEnd(); });
   if (line.spare) {
     Spare spare(window, host, line.settingsFile, [&](QWidget& woken) {
       if (shown) shown(woken);

@@ -31,6 +31,7 @@ AddExecDialog::AddExecDialog(AddExecState& state, const QString& caption, AddExe
   Place(txtExec, 60, 480, 4275, 315);
   txtExec->setFont(platform::GothicFont(11.25));
   txtExec->setToolTip(state_.text);
+  txtExec->setAccessibleName(texts::kNameTxtExec);
   cmdYes = new QPushButton(texts::kCmdYesAddExec, this);
   Place(cmdYes, 2400, 960, 855, 315);
   cmdNo = new QPushButton(texts::kCmdNo, this);
@@ -63,11 +64,18 @@ void AddExecDialog::CompleteNames() {
   auto* files = new QFileSystemModel(this);
   files->setRootPath(QString());
   completer->setModel(programs);
+  completer->setModelSorting(QCompleter::CaseSensitivelySortedModel);
   const auto choose = [=](const QString& text) {
     const bool path = text.contains(u'/');
     QAbstractItemModel* wanted =
         path ? static_cast<QAbstractItemModel*>(files) : static_cast<QAbstractItemModel*>(programs);
-    if (completer->model() != wanted) completer->setModel(wanted);
+    if (completer->model() != wanted) {
+      completer->setModel(wanted);
+      // The program names are kept sorted: the completer looks them up by halves, not one by
+      // one. The file system's names come in the order it lists them.
+      completer->setModelSorting(path ? QCompleter::UnsortedModel
+                                      : QCompleter::CaseSensitivelySortedModel);
+    }
     // The completer does not read folders itself: the typed path's folder is read for it.
     if (!path) return;
     const QModelIndex folder = files->index(text.left(text.lastIndexOf(u'/') + 1));
@@ -83,16 +91,19 @@ void AddExecDialog::CompleteNames() {
   });
   // The names of each folder of PATH join the others as it is read.
   auto* listing = new QFutureWatcher<QStringList>(this);
+  const auto offer = [this, completer, programs] {
+    programs->setStringList(programNames_.offered());
+    if (completer->model() != programs || txtExec->text().isEmpty()) return;
+    completer->setCompletionPrefix(txtExec->text());
+    if (txtExec->hasFocus()) completer->complete();
+  };
   connect(listing, &QFutureWatcher<QStringList>::resultReadyAt, completer,
-          [this, completer, programs, listing](int index) {
-            QStringList names = programs->stringList() + listing->resultAt(index);
-            names.sort();
-            names.removeDuplicates();
-            programs->setStringList(names);
-            if (completer->model() != programs || txtExec->text().isEmpty()) return;
-            completer->setCompletionPrefix(txtExec->text());
-            if (txtExec->hasFocus()) completer->complete();
+          [this, listing, offer](int index) {
+            if (programNames_.Add(listing->resultAt(index))) offer();
           });
+  connect(listing, &QFutureWatcher<QStringList>::finished, completer, [this, offer] {
+    if (programNames_.Flush()) offer();
+  });
   programsOnPath_ = platform::ListProgramsOnPath();
   listing->setFuture(programsOnPath_);
   txtExec->setCompleter(completer);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "dialogs/program_names.h"
 #include "platform/ui/list_control.h"
 #include "platform/ui/ui.h"
 #include "platform/widgets/file_dialog.h"
@@ -59,6 +60,7 @@ class AddExecDialog : public QDialog {
 
   AddExecState& state_;
   AddExecServices services_;
+  ProgramNames programNames_;
   QFuture<QStringList> programsOnPath_;
 };
 

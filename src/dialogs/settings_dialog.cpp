@@ -41,10 +41,10 @@ SettingsDialog::SettingsDialog(Context context, QWidget* parent)
     return b;
   };
   lblTmp = label(texts::kLblTmp, 60, 1695);
-  CmdTmp = button(texts::kCmdResultBrowse, 3360, 0);
+  CmdTmp = button(texts::kCmdTmp, 3360, 0);
   txtTmp = field(360);
   lblTmpErr = label(texts::kLblTmpErr, 780, 1815);
-  cmdErr = button(texts::kCmdResultBrowse, 3360, 720);
+  cmdErr = button(texts::kCmdErr, 3360, 720);
   txtErr = field(1080);
   lblEditor = label(texts::kLblEditor, 1500, 1155);
   cmdEditor = button(texts::kCmdEditor, 3360, 1440);
@@ -52,6 +52,10 @@ SettingsDialog::SettingsDialog(Context context, QWidget* parent)
   cmdYes = button(texts::kCmdYesSet, 2400, 2220);
   cmdNo = button(texts::kCmdNo, 3360, 2220);
   cmdYes->setDefault(true);
+  // A screen reader names each field by its label.
+  lblTmp->setBuddy(txtTmp);
+  lblTmpErr->setBuddy(txtErr);
+  lblEditor->setBuddy(txtEditor);
   const QList<QWidget*> order{txtTmp, CmdTmp, txtErr, cmdErr, txtEditor, cmdEditor, cmdYes, cmdNo};
   for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 

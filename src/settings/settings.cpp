@@ -219,10 +219,14 @@ std::vector<platform::KeyWrite> WriteFailures::Pending(const platform::StoredVal
 }
 
 void WriteFailures::TellUnsavedAtEnd(const QString& path) {
-  if (!Unsaved()) return;
+  if (const QString message = UnsavedAtEnd(path); !message.isEmpty()) ui_.ShowMessage(message);
+}
+
+QString WriteFailures::UnsavedAtEnd(const QString& path) const {
+  if (!Unsaved()) return {};
   QString message = texts::kUnsavedAtEnd + path;
   if (last_) message += u'\n' + WhyNotWritten(*last_);
-  ui_.ShowMessage(message);
+  return message;
 }
 
 WriteOutcome Settings::WriteQuoted(QStringView section, QStringView key, QStringView value) const {

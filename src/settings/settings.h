@@ -78,6 +78,8 @@ class WriteFailures {
 
   // Tells the user, as the program ends, that writes are still pending and will be lost.
   void TellUnsavedAtEnd(const QString& path);
+  // What TellUnsavedAtEnd says; empty when nothing is pending.
+  [[nodiscard]] QString UnsavedAtEnd(const QString& path) const;
 
  private:
   platform::Ui& ui_;

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QKeySequence>
 #include <QPushButton>
 #include <QTest>
 
@@ -381,6 +382,42 @@ TEST_P(OptionPicker, AppendsThePickAndRemembersItsFolder) {
 INSTANTIATE_TEST_SUITE_P(Table, OptionPicker, ::testing::ValuesIn(kPicks),
                          lanvik::test::CaseName{});
 
+// A pick is a word of its own: one blank goes before it when the option text does not end in
+// one, and none into an empty text.
+struct BlankCase {
+  const char* name;
+  const char* typed;
+  std::optional<QStringList> picked;
+  const char* optionText;
+};
+
+LANVIK_CASE_PRINTS_ITS_NAME(BlankCase)
+
+const BlankCase kBlanks[] = {
+    {"AfterAWord", "-c beta notes.txt", Files({"/D/my dir/b file.txt"}),
+     "-c beta notes.txt \"/D/my dir/b file.txt\""},
+    {"AfterABlank", "-c ", Files({"/d/a"}), "-c \"/d/a\""},
+    {"AfterTheBlankOfAnEmptyHistory", " ", Files({"/d/a"}), " \"/d/a\""},
+    {"AfterATab", "-c\t", Files({"/d/a"}), "-c\t\"/d/a\""},
+    {"IntoAnEmptyText", "", Files({"/d/a", "/d/b"}), "\"/d/b\" \"/d/a\""},
+    {"NothingPicked", "-c", QStringList{}, "-c"},
+    {"Cancelled", "-c", std::nullopt, "-c"},
+};
+
+class PickedWord : public Dialogs, public ::testing::WithParamInterface<BlankCase> {};
+
+TEST_P(PickedWord, StandsApartFromTheTypedText) {
+  const BlankCase& c = GetParam();
+  WriteIni("[COMMON]\n00=\"/bin/cc\"\n[/bin/cc]\nDOS=\"0\"\nLFN=\"1\"\n");
+  MainWindow& w = Start();
+  w.cboOption->setText(S(c.typed));
+  fileDialogs.answers = {c.picked};
+  w.cmdOption->click();
+  EXPECT_EQ(w.cboOption->text(), S(c.optionText));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PickedWord, ::testing::ValuesIn(kBlanks), lanvik::test::CaseName{});
+
 // A file picked from a folder with blanks, LFN off as for a new executable, reaches the program
 // as one word, and the picker opens in its folder next time.
 TEST_F(Dialogs, APickedFileWithBlanksReachesTheProgramWhole) {
@@ -413,7 +450,8 @@ TEST_F(Dialogs, SettingsShowTheStoredValuesOrTheirDefaults) {
     EXPECT_EQ(d.txtTmp->text(), Path("LVKTMP.TXT"));
     EXPECT_EQ(d.txtErr->text(), Path("LVKERR.TXT"));
     EXPECT_EQ(d.txtEditor->text(), u"gedit");
-    EXPECT_EQ(d.CmdTmp->text(), d.cmdErr->text()) << "one caption and access key for both";
+    EXPECT_EQ(d.CmdTmp->text(), S("参照(&T)"));
+    EXPECT_EQ(d.cmdErr->text(), S("参照(&R)")) << "an access key of its own";
     EXPECT_EQ(d.cmdEditor->text(), S("参照（&E）"));
     EXPECT_EQ(d.cmdYes->text(), S("決定（&Y）"));
     EXPECT_TRUE(d.cmdYes->isDefault());
@@ -424,6 +462,31 @@ TEST_F(Dialogs, SettingsShowTheStoredValuesOrTheirDefaults) {
   });
   w.cmdSet->click();
   EXPECT_EQ(modal.runs, 1);
+}
+
+// The second browse button has a key of its own: a shared key only moved the focus between the
+// two. Alt+R opens the error file's picker.
+TEST_F(Dialogs, EachSettingsButtonHasAnAccessKeyOfItsOwn) {
+  WriteIni("[COMMON]\nTOP=0\n");
+  MainWindow& w = Start();
+  fileDialogs.answers = {std::nullopt};
+  Then<SettingsDialog>([&](SettingsDialog& d) {
+    QStringList keys;
+    for (const QAbstractButton* b : d.findChildren<QAbstractButton*>())
+      keys << QKeySequence::mnemonic(b->text()).toString();
+    EXPECT_EQ(keys.size(), 5);
+    keys.removeDuplicates();
+    EXPECT_EQ(keys.size(), 5) << keys.join(u' ').toStdString();
+    d.show();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    QTest::keyClick(d.windowHandle(), Qt::Key_R, Qt::AltModifier);
+    for (int i = 0; i < 40 && fileDialogs.requests.empty(); ++i) QTest::qWait(50);
+    ASSERT_EQ(fileDialogs.requests.size(), 1u);
+    EXPECT_EQ(fileDialogs.requests[0].fileName, Path("LVKERR.TXT"));
+    d.cmdNo->click();
+  });
+  w.cmdSet->click();
 }
 
 TEST_F(Dialogs, OkStoresTheThreeValuesInQuotesAndUpdatesTheToolTips) {

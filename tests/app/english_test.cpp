@@ -60,11 +60,10 @@ QStringList WordsOf(const QWidget& window) {
   return words;
 }
 
-// The access keys of a window's captions, in their order, but those of `besides`.
-std::vector<QChar> AccessKeysOf(const QWidget& window, const QWidget* besides = nullptr) {
+// The access keys of a window's captions, in their order.
+std::vector<QChar> AccessKeysOf(const QWidget& window) {
   std::vector<QChar> keys;
   for (const QWidget* c : window.findChildren<QWidget*>()) {
-    if (c == besides) continue;
     QString caption;
     if (const auto* b = qobject_cast<const QAbstractButton*>(c)) caption = b->text();
     if (const auto* l = qobject_cast<const QLabel*>(c)) caption = l->text();
@@ -111,9 +110,9 @@ TEST_F(English, TheMainWindowSaysEverythingInEnglish) {
       {w.Label1, "実行ファイル", En("実行ファイルを指定")},
       {w.cmdExec, "追加（&A）", En("リストに実行ファイル名を追加")},
       {w.cmdModify, "修正(&M)", En("実行ファイル名の修正")},
-      {w.chkStdOut, "STD", En("出力結果を%1に出力").arg(Path("LVKTMP.TXT"))},
-      {w.chkStdErr, "ERR", En("出力結果を%1に出力").arg(Path("LVKERR.TXT"))},
-      {w.chkView, "View", En("出力結果を%1で表示").arg(u"NOTEPAD.EXE")},
+      {w.chkStdOut, "ST&D", En("出力結果を%1に出力").arg(Path("LVKTMP.TXT"))},
+      {w.chkStdErr, "&ERR", En("出力結果を%1に出力").arg(Path("LVKERR.TXT"))},
+      {w.chkView, "&View", En("出力結果を%1で表示").arg(u"NOTEPAD.EXE")},
       {w.Label2, "オプション", En("コマンドのオプションを指定")},
       {w.cmdOption, "参照（&O）", En("オプション文字列の後ろに選択したファイル名を入れる")},
       {w.cmdGo, "実行(&G)", En("実行ファイルにオプションをつけて実行")},
@@ -178,21 +177,16 @@ TEST_F(English, TheDialogsAndTheirFiltersAndMessagesAreEnglish) {
 // letter press that button and no other.
 TEST_F(English, EachWindowHasItsOwnAccessKeys) {
   MainWindow& w = Start();
-  const auto expectFree = [](const QWidget& window, size_t count,
-                             const QWidget* besides = nullptr) {
-    const std::vector<QChar> keys = AccessKeysOf(window, besides);
+  const auto expectFree = [](const QWidget& window, size_t count) {
+    const std::vector<QChar> keys = AccessKeysOf(window);
     EXPECT_EQ(keys.size(), count);
     EXPECT_EQ(std::set<QChar>(keys.begin(), keys.end()).size(), keys.size())
         << QString(keys.data(), static_cast<qsizetype>(keys.size())).toStdString();
   };
-  expectFree(w, 6);
+  expectFree(w, 11);  // six buttons, five boxes
   Then<AddExecDialog>([&](AddExecDialog& d) { expectFree(d, 3); });
   w.cmdExec->click();
-  Then<SettingsDialog>([&](SettingsDialog& d) {
-    // The two result files' buttons share one caption, and with it its key.
-    EXPECT_EQ(d.CmdTmp->text(), d.cmdErr->text());
-    expectFree(d, 4, d.cmdErr);
-  });
+  Then<SettingsDialog>([&](SettingsDialog& d) { expectFree(d, 5); });
   w.cmdSet->click();
 }
 

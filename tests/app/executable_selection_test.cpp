@@ -1,6 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Selecting an executable brings back its flags and option history; the boxes store at once.
 #include "app/app_fixture.h"
+#include "platform/system/end_signals.h"
+#include "platform/widgets/twips.h"
+#include "support/cases.h"
+
+#include <QTest>
+
+#include <csignal>
 
 namespace lanvik::app {
 namespace {
@@ -149,6 +156,87 @@ TEST_F(Selection, QuittingWithAChangeStillUnsavedSaysSo) {
   EXPECT_EQ(Ini(), before);
   EXPECT_EQ(host.ended, 1);
 }
+
+// How the program is asked to end: 終了, a signal from the system, or the session's end.
+enum class EndBy { Quit, Terminate, HangUp, SessionEnd };
+
+struct EndCase {
+  const char* name;
+  EndBy by;
+  bool ends;    // the program ends (the session ends it itself)
+  bool window;  // what cannot be stored is told in a message box (else without a window)
+};
+
+LANVIK_CASE_PRINTS_ITS_NAME(EndCase)
+
+const EndCase kEnds[] = {
+    {"Quit", EndBy::Quit, true, true},
+    {"Terminate", EndBy::Terminate, true, false},
+    {"HangUp", EndBy::HangUp, true, false},
+    {"SessionEnd", EndBy::SessionEnd, false, false},
+};
+
+class Ending : public Selection, public ::testing::WithParamInterface<EndCase> {
+ protected:
+  void End(MainWindow& w) {
+    switch (GetParam().by) {
+      case EndBy::Quit:
+        w.cmdQuit->click();
+        return;
+      case EndBy::Terminate:
+      case EndBy::HangUp:
+        // A real signal, heard on the event loop as the program hears it.
+        ASSERT_TRUE(signals_.Listening());
+        std::raise(GetParam().by == EndBy::Terminate ? SIGTERM : SIGHUP);
+        for (int i = 0; i < 100 && host.ended == 0; ++i) QTest::qWait(10);
+        return;
+      case EndBy::SessionEnd:
+        w.StoreForTheSessionEnd();
+        return;
+    }
+  }
+  platform::EndSignals signals_{[this](int) { window->EndAsAsked(); }};
+};
+
+// A change that could not be stored (the file locked by another program) is stored as the
+// program ends, with the window's place, however it is asked to end.
+TEST_P(Ending, StoresWhatIsPendingAndThePlace) {
+  MainWindow& w = Start("[/bin/cc]\nOPTDIR=\"/\"\nDOS=\"0\"\nSTDOUT=\"0\"\n");
+  {
+    lanvik::test::LockHolder holder(dir.path());
+    ASSERT_TRUE(holder.holding());
+    w.chkStdOut->click();
+  }
+  ASSERT_EQ(ui.messages.size(), 1u) << "the failure was told";
+  platform::SetFrameLeft(&w, 600);
+  End(w);
+  EXPECT_TRUE(Section("/bin/cc").contains("STDOUT=\"1\"")) << Ini().toStdString();
+  EXPECT_TRUE(Ini().contains("\nLEFT= 600\n")) << Ini().toStdString();
+  EXPECT_EQ(host.ended, GetParam().ends ? 1 : 0);
+  EXPECT_EQ(ui.messages.size(), 1u);
+  EXPECT_TRUE(ui.logged.empty());
+}
+
+// Still locked at the end: what is lost is told, in a message box only where one can be seen.
+TEST_P(Ending, SaysWhatCouldNotBeStored) {
+  MainWindow& w = Start("[/bin/cc]\nOPTDIR=\"/\"\nDOS=\"0\"\nSTDOUT=\"0\"\n");
+  const QByteArray before = Ini();
+  lanvik::test::LockHolder holder(dir.path());
+  ASSERT_TRUE(holder.holding());
+  w.chkStdOut->click();
+  End(w);
+  EXPECT_EQ(Ini(), before);
+  const QString lost = QStringLiteral("保存できなかった変更があります。終了すると失われます: ") +
+                       IniPath() +
+                       QStringLiteral(
+                           "\nほかのプログラムが設定ファイルを使っていて、1 秒待っても空きません"
+                           "でした");
+  EXPECT_EQ(ui.messages.size(), GetParam().window ? 2u : 1u);
+  EXPECT_EQ(GetParam().window ? ui.messages.back() : ui.logged.at(0), lost);
+  EXPECT_EQ(ui.logged.size(), GetParam().window ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Ending, ::testing::ValuesIn(kEnds), lanvik::test::CaseName{});
 
 }  // namespace
 }  // namespace lanvik::app

@@ -4,7 +4,10 @@
 #include "platform/widgets/twips.h"
 #include "support/cases.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QFile>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QTest>
 
@@ -87,15 +90,15 @@ TEST_F(MainWindowTest, ControlsHaveTheirCaptionsFontsAndToolTips) {
       {w.cmdExec, QStringLiteral("追加（&A）"), QStringLiteral("リストに実行ファイル名を追加"), 0},
       {w.cmdModify, QStringLiteral("修正(&M)"), QStringLiteral("実行ファイル名の修正"), 0},
       {w.cboExec, QString(), QString(), 11.25},
-      {w.chkDos, QStringLiteral("COM"),
+      {w.chkDos, QStringLiteral("&COM"),
        QStringLiteral("シェル（/bin/sh）経由で実行するときにはチェックをする"), 9.75},
       // A first start's result files and editor.
-      {w.chkStdOut, QStringLiteral("STD"),
+      {w.chkStdOut, QStringLiteral("ST&D"),
        QStringLiteral("出力結果を") + Path("LVKTMP.TXT") + QStringLiteral("に出力"), 9.75},
-      {w.chkStdErr, QStringLiteral("ERR"),
+      {w.chkStdErr, QStringLiteral("&ERR"),
        QStringLiteral("出力結果を") + Path("LVKERR.TXT") + QStringLiteral("に出力"), 9.75},
-      {w.chkView, QStringLiteral("View"), QStringLiteral("出力結果をNOTEPAD.EXEで表示"), 9.75},
-      {w.chkLFN, QStringLiteral("LFN"), QStringLiteral("選んだファイル名をいつも引用符で囲む"), 0},
+      {w.chkView, QStringLiteral("&View"), QStringLiteral("出力結果をNOTEPAD.EXEで表示"), 9.75},
+      {w.chkLFN, QStringLiteral("&LFN"), QStringLiteral("選んだファイル名をいつも引用符で囲む"), 0},
       {w.Label2, QStringLiteral("オプション"), QStringLiteral("コマンドのオプションを指定"), 9.75},
       {w.cmdOption, QStringLiteral("参照（&O）"),
        QStringLiteral("オプション文字列の後ろに選択したファイル名を入れる"), 0},
@@ -330,6 +333,100 @@ TEST_F(MainWindowTest, EnterAndTheAccessKeyPressTheRunButton) {
   EXPECT_EQ(w.cboOption->text(), u"typed") << "Enter leaves the option text as it is";
 }
 
+// What the first keys do at start: the keyboard is in the option text, its text selected.
+struct FirstKeysCase {
+  const char* name;
+  std::vector<Qt::Key> keys;
+  const char* optionText;  // afterwards
+  bool runs;
+};
+
+LANVIK_CASE_PRINTS_ITS_NAME(FirstKeysCase)
+
+const FirstKeysCase kFirstKeys[] = {
+    {"TypingReplacesTheText", {Qt::Key_N, Qt::Key_Minus, Qt::Key_C}, "n-c", false},
+    {"SpaceTypesABlank", {Qt::Key_Space, Qt::Key_C}, " c", false},
+    {"EndKeepsTheText", {Qt::Key_End, Qt::Key_Space, Qt::Key_C}, "-old c", false},
+    {"AnArrowKeepsTheText", {Qt::Key_Left, Qt::Key_X}, "-olxd", false},
+    {"EnterRunsTheText", {Qt::Key_Return}, "-old", true},
+};
+
+class FirstKeys : public MainWindowTest, public ::testing::WithParamInterface<FirstKeysCase> {};
+
+TEST_P(FirstKeys, GoToTheOptionText) {
+  const QString script = lanvik::test::WriteScript(dir.path(), QStringLiteral("mark.sh"),
+                                                   "echo \"$1\" >> \"$0.log\"\n");
+  WriteBytes(Path("LANVIK.INI"), "[COMMON]\n00=\"" + script.toUtf8() + "\"\n[" + script.toUtf8() +
+                                     "]\nDOS=\"0\"\n00=\"-old\"\n");
+  MainWindow& w = Start();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  ASSERT_EQ(QApplication::focusWidget(), w.cboOption);
+  EXPECT_EQ(w.cboOption->lineEdit()->selectedText(), u"-old");
+  for (Qt::Key key : GetParam().keys) QTest::keyClick(w.windowHandle(), key);
+  EXPECT_EQ(w.cboOption->text(), QString::fromUtf8(GetParam().optionText));
+  EXPECT_EQ(QFile::exists(script + QStringLiteral(".log")), GetParam().runs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FirstKeys, ::testing::ValuesIn(kFirstKeys),
+                         lanvik::test::CaseName{});
+
+// With nothing in the list there is nothing to run: the keyboard starts on 追加.
+TEST_F(MainWindowTest, AnEmptyListStartsOnAdd) {
+  MainWindow& w = Start();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  EXPECT_EQ(QApplication::focusWidget(), w.cmdExec);
+}
+
+// Every box has an access key of its own, which checks it as a click would; no two controls
+// of the window share one (a shared key only moves the focus between them).
+struct BoxKeyCase {
+  const char* name;
+  platform::CheckBox* MainWindow::*box;
+  Qt::Key key;
+};
+
+LANVIK_CASE_PRINTS_ITS_NAME(BoxKeyCase)
+
+const BoxKeyCase kBoxKeys[] = {
+    {"Com", &MainWindow::chkDos, Qt::Key_C},    {"Std", &MainWindow::chkStdOut, Qt::Key_D},
+    {"Err", &MainWindow::chkStdErr, Qt::Key_E}, {"View", &MainWindow::chkView, Qt::Key_V},
+    {"Lfn", &MainWindow::chkLFN, Qt::Key_L},
+};
+
+class BoxKey : public MainWindowTest, public ::testing::WithParamInterface<BoxKeyCase> {};
+
+TEST_P(BoxKey, ChecksItsBox) {
+  WriteBytes(Path("LANVIK.INI"),
+             "[COMMON]\n00=\"/bin/cc\"\n[/bin/cc]\nDOS=\"0\"\nSTDOUT=\"1\"\nVIEW=\"0\"\n");
+  MainWindow& w = Start();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  platform::CheckBox* box = w.*GetParam().box;
+  const BoxState before = box->value();
+  QTest::keyClick(w.windowHandle(), GetParam().key, Qt::AltModifier);
+  // An access key animates the box and clicks it a moment later.
+  for (int i = 0; i < 40 && box->value() == before; ++i) QTest::qWait(50);
+  EXPECT_NE(box->value(), before);
+  EXPECT_EQ(QApplication::focusWidget(), box);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BoxKey, ::testing::ValuesIn(kBoxKeys), lanvik::test::CaseName{});
+
+TEST_F(MainWindowTest, NoTwoControlsShareAnAccessKey) {
+  MainWindow& w = Start();
+  QStringList keys;
+  for (const QAbstractButton* b : w.findChildren<QAbstractButton*>()) {
+    const QKeySequence key = QKeySequence::mnemonic(b->text());
+    ASSERT_FALSE(key.isEmpty()) << b->text().toStdString() << " has no access key";
+    keys << key.toString();
+  }
+  EXPECT_EQ(keys.size(), 11);
+  keys.removeDuplicates();
+  EXPECT_EQ(keys.size(), 11) << keys.join(u' ').toStdString();
+}
+
 struct FocusedButtonCase {
   const char* name;
   QPushButton* MainWindow::*button;
@@ -403,6 +500,26 @@ TEST_P(LineBreakOption, IsRefusedBeforeTheRun) {
 INSTANTIATE_TEST_SUITE_P(Table, LineBreakOption,
                          ::testing::Values(QStringLiteral("one\ntwo"), QStringLiteral("a\r\nb"),
                                            QString::fromUtf16(u"x\0y", 3)));
+
+// A NUL pasted into the option text would cut the command line where the program gets it
+// ("prog a<NUL>b c" ran "prog a"): it is refused as a line break is, through the clipboard and
+// the keys as the user pastes it.
+TEST_F(MainWindowTest, APastedNulIsRefusedAsALineBreakIs) {
+  const QString script = lanvik::test::WriteScript(dir.path(), QStringLiteral("mark.sh"),
+                                                   "echo \"$@\" > \"$0.ran\"\n");
+  WriteBytes(Path("LANVIK.INI"), "[COMMON]\n00=\"" + script.toUtf8() + "\"\n");
+  MainWindow& w = Start();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  const QString pasted = QString::fromUtf16(u"a\0b c", 5);
+  QGuiApplication::clipboard()->setText(pasted);
+  QTest::keyClick(w.windowHandle(), Qt::Key_V, Qt::ControlModifier);
+  ASSERT_EQ(w.cboOption->text(), pasted);
+  QTest::keyClick(w.windowHandle(), Qt::Key_Return);
+  EXPECT_EQ(ui.messages, std::vector{QStringLiteral("オプションに改行は使えません")});
+  EXPECT_FALSE(QFile::exists(script + QStringLiteral(".ran")))
+      << ReadBytes(script + QStringLiteral(".ran")).toStdString();
+}
 
 TEST_F(MainWindowTest, ARunShowsItsOutputAndMovesItsExecutableAndOptionToTheTop) {
   const QString editor = lanvik::test::WriteScript(dir.path(), QStringLiteral("editor.sh"),

@@ -76,10 +76,11 @@ xdotool key Return
 within "the second run wrote nothing" grep -qx "hello world" "$work/LVKTMP.TXT"
 quit
 
-# Start a third time: the focus is on 実行; two tabs reach 終了, and Enter presses 終了 itself.
+# Start a third time: the focus is in the option text; three tabs reach 終了, and Enter presses
+# 終了 itself.
 rm "$work/LVKTMP.TXT"
 start
-xdotool key Tab Tab Return
+xdotool key Tab Tab Tab Return
 within "Enter on 終了 did not end Lanvik" bash -c "! kill -0 $app"
 app=""
 [ ! -e "$work/LVKTMP.TXT" ] || fail "Enter on 終了 ran the program"

@@ -143,12 +143,14 @@ right_column_shown "$work/weston.png" "$((x + 3))" "$((panel + y + 30))" "$((w -
   fail "under Weston the maximised window's buttons did not follow its width"
 
 # The two dialogs, each found by the focus frame of its first field (the one blue frame on the
-# screen; its place in the dialog's inside, in pixels, is given), then maximised the same way.
+# screen once the main window's buttons, whose default button has a frame of that blue too, are
+# left out; its place in the dialog's inside, in pixels, is given), then maximised the same way.
 field_box() {
   park
   import -window root "$work/weston.png"
-  convert "$work/weston.png" -fill black -fuzz 3% +opaque 'srgb(38,112,158)' -trim \
-    -format '%X %Y\n' info: | tr -d '+'
+  convert "$work/weston.png" -fill black \
+    -draw "rectangle $((x + w - 300)),$((panel + y)) $((x + w)),$((panel + y + 230))" \
+    -fuzz 3% +opaque 'srgb(38,112,158)' -trim -format '%X %Y\n' info: | tr -d '+'
 }
 maximise_dialog() {  # OPEN NAME FIELD-LEFT FIELD-TOP
   local open=$1 name=$2 fieldLeft=$3 fieldTop=$4 fx fy

@@ -3,9 +3,9 @@
 # How a run ended, told to the desktop, through the real window: a private session bus started
 # here, with the tests' notification service on it. A program that fails with a status is told
 # at normal urgency, its command line escaped for a server that shows body markup; Escape stops
-# waiting for one that runs on, which is told critically. With no notification service, and with no session bus at
-# all, a failed run is told in a message box of the main window; so is an editor that cannot
-# show the result file.
+# waiting for one that runs on, which is told critically. With no notification service, and with
+# no session bus at all, a failed run is told in a message box of the main window; so is an
+# editor that cannot show the result file.
 # Usage: notification_test.sh LANVIK-BINARY FAKE-NOTIFICATIONS-BINARY
 set -euo pipefail
 source "$(dirname "$0")/../support/needs.sh"
@@ -31,8 +31,8 @@ printf '#!/bin/sh\necho $$ >"$0.pid"\nexec sleep 31\n' >"$work/runs-on.sh"
 chmod +x "$work/fail.sh" "$work/runs-on.sh"
 ini="$work/LANVIK.INI"
 
-# A bus of its own that starts no services: a notification server installed on the machine would
-# otherwise be started by the first call, where the test wants none.
+# A bus of its own, which starts no services: a notification daemon installed on this machine
+# (dunst's bus service) would otherwise answer where the test means none to.
 cat >"$work/bus.conf" <<CONF
 <!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">

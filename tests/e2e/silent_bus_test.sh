@@ -5,7 +5,7 @@
 # Lanvik says on the terminal that it goes on without the bus, and a run that fails (which is
 # told on the bus when there is one) still ends with its history stored. The program it
 # launches gets the user's bus address as it was. It is started as the user starts it, by the
-# `lanvik` command, which asks the bus for a spare first.
+# `lanvik` command, which asks the bus for a spare first; the bus is tried once.
 # Usage: silent_bus_test.sh LANVIK-COMMAND LANVIK-WINDOW-PROGRAM
 set -euo pipefail
 source "$(dirname "$0")/../support/needs.sh"
@@ -31,7 +31,7 @@ printf '#!/bin/sh\nprintf %%s "$DBUS_SESSION_BUS_ADDRESS" >"%s/address"\nexit 2\
 chmod +x "$work/fail.sh"
 printf '[COMMON]\n00="%s"\n' "$work/fail.sh" >"$work/LANVIK.INI"
 
-python3 - "$work/bus" <<'PY' &
+python3 - "$work/bus" "$work/connections" <<'PY' &
 import socket, sys
 s = socket.socket(socket.AF_UNIX)
 s.bind(sys.argv[1])
@@ -39,6 +39,8 @@ s.listen(16)
 held = []
 while True:
     held.append(s.accept()[0])  # accepted, read from by no one, never answered
+    with open(sys.argv[2], "a") as record:
+        record.write("connection\n")
 PY
 listener=$!
 within "the silent bus did not start" test -S "$work/bus"
@@ -49,6 +51,10 @@ window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Lanvik ' | head
   fail "no main window with a silent session bus: $(cat "$work/lanvik.log")"
 grep -qF 'セッションバスが応答しません' "$work/lanvik.log" ||
   fail "nothing said on the terminal: $(cat "$work/lanvik.log")"
+# The bus is waited for once a start: the command found it silent, and the window program,
+# told so, does not try it again.
+[ "$(wc -l <"$work/connections")" -eq 1 ] ||
+  fail "the silent bus was tried $(wc -l <"$work/connections") times"
 xdotool windowfocus --sync "$window"
 sleep 0.5
 xdotool key Return

@@ -26,5 +26,5 @@ unset DISPLAY
 # on the offscreen platform.
 [ -n "${ASAN_OPTIONS:-}" ] && export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"
 
-"$app_test" --gtest_brief=1 --gtest_filter='Dialogs.*:SharedSettings.*:Table/*:MainWindowTest.TheInside*:MainWindowTest.QuitWhere*:MainWindowTest.Controls*:MainWindowTest.RunButton*:MainWindowTest.CloseBox*:-Table/RestoredGeometry.*:Dialogs.AddOpens*:Dialogs.SettingsShow*:*Completes*:*UsableAtOnce*:*ShiftDelete*:*Forgetting*'
-"$gui_test" --gtest_brief=1 --gtest_filter='DesktopWait.*:RealDialog.*:Table/*:CheckBoxEvents.*:DropDownListEvents.*:EditComboEvents.APasted*:EditComboEvents.TextStays*'
+"$app_test" --gtest_brief=1 --gtest_filter='Dialogs.*:SharedSettings.*:Table/*:MainWindowTest.TheInside*:MainWindowTest.QuitWhere*:MainWindowTest.Controls*:MainWindowTest.RunButton*:MainWindowTest.CloseBox*:-Table/RestoredGeometry.*:Dialogs.AddOpens*:Dialogs.SettingsShow*:*Completes*:*UsableAtOnce*:*ShiftDelete*:*Forgetting*:Table/FirstKeys.*:Table/BoxKey.*:Dialogs.EachSettingsButton*'
+"$gui_test" --gtest_brief=1 --gtest_filter='DesktopWait.*:RealDialog.*:Table/*:CheckBoxEvents.*:DropDownListEvents.*:EditComboEvents.APasted*:EditComboEvents.TextStays*:-Table/TypedNames.*'

@@ -38,7 +38,8 @@ japanese_help='Usage: lanvik [options]
 Options:
   -h, --help         使い方を表示する
   -v, --version      バージョンを表示する
-  --settings <FILE>  設定ファイル FILE を使う（ふだんはプログラムの隣か ~/.config/lanvik）'
+  --settings <FILE>  設定ファイル FILE を使う（ふだんはプログラムの隣か ~/.config/lanvik）
+  --verbose          経過を標準エラーに出す（待機中のウィンドウを使わなかった理由など）'
 japanese_no_display='lanvik: ディスプレイに接続できません（DISPLAY か WAYLAND_DISPLAY を確かめてください）'
 english() {  # the .ts file's translation of a Japanese text
   python3 -c 'import sys, xml.etree.ElementTree as E
@@ -66,19 +67,26 @@ for variables in "LANG=C.UTF-8" "LANG=ja_JP.UTF-8" "LANG=de_DE.UTF-8" "LANG=C" "
   no_display=$("${nodisplay[@]}" $variables "$binary" 2>&1 >/dev/null || true)
   # shellcheck disable=SC2086
   alone=$("${nodisplay[@]}" $variables "$tmp/lanvik" 2>&1 >/dev/null || true)
+  # What --verbose says of a start without a bus (the `lanvik` command's first line).
+  # shellcheck disable=SC2086
+  verbose=$("${nodisplay[@]}" $variables DBUS_SESSION_BUS_ADDRESS="unix:path=$tmp/no-bus" \
+    XDG_RUNTIME_DIR="$tmp" "$binary" --verbose 2>&1 >/dev/null | head -n 1 || true)
   case "$variables" in
     *LANGUAGE=ja* | *LANGUAGE=fr* | "" | LANG=C* | LANG=ja* | LANG=de*)
       [ "$help" = "$japanese_help" ] || fail "$variables: the help is not the Japanese one: $help"
       [ "$no_display" = "$japanese_no_display" ] || fail "$variables: without a display: $no_display"
       if [ "$(basename "$binary")" = lanvik ]; then
         [ "$alone" = "lanvik: lanvik-qt が $tmp にありません" ] || fail "$variables: alone: $alone"
+        [[ $verbose == lanvik:\ セッションバスがありません*。ウィンドウを新しく起動します ]] ||
+          fail "$variables: --verbose said: $verbose"
       fi
       ;;
     *)
-      ! has_japanese "$help$no_display$alone" || fail "$variables: Japanese left: $help$no_display"
+      ! has_japanese "$help$no_display$alone$verbose" || fail "$variables: Japanese left: $help$no_display"
       for text in 'コマンドラインのプログラムを選び、オプションをつけて実行するランチャー' \
         '使い方を表示する' 'バージョンを表示する' \
-        '設定ファイル FILE を使う（ふだんはプログラムの隣か ~/.config/lanvik）'; do
+        '設定ファイル FILE を使う（ふだんはプログラムの隣か ~/.config/lanvik）' \
+        '経過を標準エラーに出す（待機中のウィンドウを使わなかった理由など）'; do
         translation=$(english "$text")
         [ -n "$translation" ] && grep -qF -- "$(words "$translation")" <<<"$(words "$help")" ||
           fail "$variables: the help lacks '$translation': $help"
@@ -87,6 +95,8 @@ for variables in "LANG=C.UTF-8" "LANG=ja_JP.UTF-8" "LANG=de_DE.UTF-8" "LANG=C" "
         fail "$variables: without a display: $no_display"
       if [ "$(basename "$binary")" = lanvik ]; then
         [ "$alone" = "lanvik: lanvik-qt is not in $tmp" ] || fail "$variables: alone: $alone"
+        [[ $verbose == "lanvik: there is no session bus"*"; starting the window afresh" ]] ||
+          fail "$variables: --verbose said: $verbose"
       fi
       ;;
   esac

@@ -29,6 +29,21 @@ TEST(CheckBoxEvents, ClickFiresOnEveryChangeByUserOrSystem) {
   EXPECT_EQ(clicks.count(), 4);
 }
 
+// A screen reader's Toggle calls toggle(): from greyed it goes to checked, as a click does.
+TEST(CheckBoxEvents, ToggleDoesWhatAClickDoes) {
+  CheckBox box(QStringLiteral("STD"), nullptr);
+  QSignalSpy clicks(&box, &CheckBox::Click);
+  box.setValue(BoxState::Greyed);
+  box.toggle();
+  EXPECT_EQ(box.value(), BoxState::Checked);
+  box.toggle();
+  EXPECT_EQ(box.value(), BoxState::Unchecked);
+  box.setValue(BoxState::Greyed);
+  box.setValue(BoxState::Unchecked);
+  EXPECT_EQ(box.value(), BoxState::Unchecked) << "the system sets any state";
+  EXPECT_EQ(clicks.count(), 5);
+}
+
 TEST(DropDownListEvents, ClickFiresWhenThePositionIsSetNotOnInsertOrRemove) {
   DropDownList list(nullptr);
   QSignalSpy clicks(&list, &DropDownList::Click);

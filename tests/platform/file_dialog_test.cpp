@@ -324,5 +324,69 @@ TEST_P(Preset, DecidesOnlyWhenItIsOneExistingFile) {
 
 INSTANTIATE_TEST_SUITE_P(Table, Preset, ::testing::ValuesIn(kPresets), lanvik::test::CaseName{});
 
+// Names typed into the shown dialog, in quotes for several, and Enter: every one is in the
+// answer, with the filters in place (the view filtered through a proxy model), in every kind
+// of dialog the program shows.
+struct TypedCase {
+  const char* name;
+  const char* filter;
+  bool multiple;
+  const char* typed;
+  const char* answer;  // the names, separated by "|"
+};
+
+LANVIK_CASE_PRINTS_ITS_NAME(TypedCase)
+
+const char kAllFiles[] = "すべてのファイル(*.*)|*.*";
+const char kPrograms[] = "実行ファイル(*.exe;*.com)|*.exe;*.com|すべてのファイル(*.*)|*.*";
+const TypedCase kTyped[] = {
+    {"ThreeWithAQuote", kAllFiles, true, R"("other.txt" "plain.txt" "it's.txt")",
+     "other.txt|plain.txt|it's.txt"},
+    {"ABlankInTheFirst", kAllFiles, true, R"("a b.txt" "plain.txt" "other.txt")",
+     "a b.txt|plain.txt|other.txt"},
+    {"TwoTheOtherWay", kAllFiles, true, R"("plain.txt" "other.txt")", "plain.txt|other.txt"},
+    {"OneWithoutQuotes", kAllFiles, true, "it's.txt", "it's.txt"},
+    {"OneOfOneWithABlank", kAllFiles, false, "a b.txt", "a b.txt"},
+    {"ProgramsFilter", kPrograms, true, R"("run.sh" "ls")", "run.sh|ls"},
+    // A name the filter hides is still the user's.
+    {"OneTheFilterHides", kPrograms, true, R"("run.sh" "notes.txt")", "run.sh|notes.txt"},
+};
+
+class TypedNames : public RealDialog, public ::testing::WithParamInterface<TypedCase> {};
+
+TEST_P(TypedNames, ReachTheAnswerWhole) {
+  const TypedCase& c = GetParam();
+  for (const char* name : {"other.txt", "plain.txt", "it's.txt", "a b.txt"}) Make(name, 0644);
+  FileDialogRequest r = Request(c.filter);
+  r.multiple = c.multiple;
+  r.mustExist = true;
+  QtFileDialogs dialogs;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr) << "no file dialog open";
+    auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_TRUE(field && view);
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) > 4; }, 5000));
+    field->setFocus();
+    QTest::keyClicks(field, S(c.typed));  // one key at a time, as the user types
+    QTest::keyClick(field, Qt::Key_Return);
+    if (dialog->isVisible()) dialog->reject();
+  });
+  const std::optional<QStringList> answer = dialogs.Show(r);
+  ASSERT_TRUE(answer) << "the dialog did not take the names";
+  QStringList wanted;
+  for (const QString& name : S(c.answer).split(u'|')) wanted << dir.filePath(name);
+  QStringList got = *answer;
+  got.sort();
+  wanted.sort();
+  EXPECT_EQ(got.join(u'|').toStdString(), wanted.join(u'|').toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TypedNames, ::testing::ValuesIn(kTyped), lanvik::test::CaseName{});
+
 }  // namespace
 }  // namespace lanvik::platform

@@ -19,12 +19,14 @@ class RecordingUi : public platform::Ui {
     notifications.push_back(notice.summary + u'|' + notice.body);
     urgencies.push_back(notice.urgency);
   }
+  void TellWithoutWindow(const QString& text) override { logged.push_back(text); }
 
   std::vector<QString> messages;
   std::vector<platform::MousePointer> pointers;
   int eventPasses = 0;
   std::vector<QString> notifications;  // "summary|body"
   std::vector<platform::Urgency> urgencies;
+  std::vector<QString> logged;  // told on standard error and in the system's log
 };
 
 }  // namespace lanvik::test

@@ -18,9 +18,6 @@ enum class Language { Japanese, English };
 // as Qt reads them.
 [[nodiscard]] Language InterfaceLanguage();
 
-// The environment variables that choose it.
-inline constexpr const char* kLanguageVariables[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
-
 // The texts the user sees, in a language: Lanvik's own (compiled in) as soon as this is made, so
 // that the command line's help is in it too; Qt's own (its file dialog, the buttons of its
 // message boxes, from qt6-translations-l10n) once the application exists and they are

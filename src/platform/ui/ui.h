@@ -31,6 +31,9 @@ class Ui {
   // shown (no session bus, no service, an error, no answer within a second), the same text is
   // shown in a message box instead. Returns at once, before the service answers.
   virtual void Notify(const Notice& notice) = 0;
+  // As the program ends without a window the user may still see (the session ends, the system
+  // asks it to end): on standard error and in the system's log.
+  virtual void TellWithoutWindow(const QString& text) = 0;
 };
 
 }  // namespace lanvik::platform

@@ -101,6 +101,22 @@ void CheckBox::nextCheckState() {
   setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
 }
 
+// Qt's accessible Toggle calls toggle(), which takes a greyed box (checked underneath) to
+// unchecked; a click takes it to checked. setValue does not come here.
+void CheckBox::checkStateSet() {
+  if (checkState() == Qt::PartiallyChecked) {
+    setCheckState(Qt::Checked);
+    return;
+  }
+  QCheckBox::checkStateSet();
+}
+
+void NameForScreenReaders(QComboBox* combo, const QString& name) {
+  combo->setAccessibleName(name);
+  combo->view()->setAccessibleName(name);
+  if (combo->lineEdit()) combo->lineEdit()->setAccessibleName(name);
+}
+
 DropDownList::DropDownList(QWidget* parent) : QComboBox(parent) {
   setEditable(false);
   connect(this, &QComboBox::activated, this, &DropDownList::Click);

@@ -26,6 +26,8 @@ class CheckBox : public QCheckBox {
 
  protected:
   void nextCheckState() override;
+  // toggle() and setChecked(), which a screen reader's Toggle calls, do what a click does.
+  void checkStateSet() override;
 };
 
 // The open list of both combos is as wide as its longest entry, up to the screen's width;
@@ -88,6 +90,10 @@ class EditCombo : public QComboBox, public ListControl {
  private:
   void InsertItems(int index, const QStringList& items);
 };
+
+// Names a combo box, its text field and its open list for a screen reader (their label's
+// caption): Qt would name each by the text it shows.
+void NameForScreenReaders(QComboBox* combo, const QString& name);
 
 // Keeps the caption of a push button, check box or label inside it whatever its size, the
 // screen's scale and the fonts at hand: captions with full-width characters, such as

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QItemSelection>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSortFilterProxyModel>
@@ -54,6 +56,49 @@ class FilterProxy : public QSortFilterProxyModel {
   size_t selected_ = 0;
 };
 
+// The names typed into the dialog's field, as Qt's dialog reads them: one name, or several each
+// in double quotes.
+QStringList TypedNames(const QString& text) {
+  if (!text.contains(u'"')) return text.isEmpty() ? QStringList() : QStringList{text};
+  QStringList names;
+  const QStringList tokens = text.split(u'"');
+  for (qsizetype i = 1; i < tokens.size(); i += 2)
+    if (!tokens[i].isEmpty()) names << tokens[i];
+  return names;
+}
+
+// Qt's dialog (6.4) keeps the view's selection in step with the names typed into its field, and
+// its answer is the selection whenever one is made, the typed names only when none is. Through a
+// proxy model it compares the view's indexes with its model's, which never match, and toggles
+// off what it had selected at each key: names typed in full are dropped from the answer. The
+// selection is set again after it has done so: exactly the typed names, when the view shows
+// each of them; none otherwise, so that the typed names are the answer (which the dialog checks
+// as it checks any typed name).
+void SelectTheTypedNames(QFileDialog& dialog, QSortFilterProxyModel* proxy) {
+  auto* field =
+      dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));  // named so since Qt 4
+  auto* view = dialog.findChild<QAbstractItemView*>(QStringLiteral("listView"));
+  if (!field || !view) return;
+  QObject::connect(field, &QLineEdit::textChanged, proxy, [&dialog, proxy, field, view] {
+    // A selection made in the view writes the field: that one stands.
+    if (!field->hasFocus() || !view->selectionModel()) return;
+    const auto* model = qobject_cast<const QFileSystemModel*>(proxy->sourceModel());
+    if (!model) return;
+    QItemSelection typed;
+    for (const QString& name : TypedNames(field->text())) {
+      const QModelIndex shown =
+          proxy->mapFromSource(model->index(dialog.directory().absoluteFilePath(name)));
+      if (!shown.isValid()) {
+        typed.clear();
+        break;
+      }
+      typed.select(shown, shown);
+    }
+    view->selectionModel()->select(typed,
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  });
+}
+
 }  // namespace
 
 bool Shows(const NameFilter& filter, const QFileInfo& file) {
@@ -94,6 +139,7 @@ void SetUpDialog(QFileDialog& dialog, const FileDialogRequest& request) {
     dialog.setNameFilters(captions);
     auto* proxy = new FilterProxy(request.filters, &dialog);
     dialog.setProxyModel(proxy);
+    SelectTheTypedNames(dialog, proxy);
     // The filter box of Qt's dialog (named so since Qt 4) lists the filters in their order;
     // QFileDialog::filterSelected is not raised by every Qt for a change of it.
     if (auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))

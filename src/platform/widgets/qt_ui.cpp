@@ -14,7 +14,10 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <cstdio>
 #include <functional>
+
+#include <syslog.h>
 
 namespace lanvik::platform {
 
@@ -24,6 +27,16 @@ void QtUi::ShowMessage(const QString& text) {
 }
 
 QtUi::QtUi(QWidget* owner) : owner_(owner) {}
+
+void QtUi::TellWithoutWindow(const QString& text) {
+  const QByteArray line = text.toLocal8Bit();
+  std::fprintf(stderr, "lanvik: %s\n", line.constData());
+  std::fflush(stderr);
+  // The journal takes the system log's messages (syslog(3) needs no library of its own).
+  openlog("lanvik", LOG_PID, LOG_USER);
+  syslog(LOG_WARNING, "%s", text.toUtf8().constData());
+  closelog();
+}
 
 QtUi::~QtUi() {
   SetMousePointer(MousePointer::Default);

@@ -27,6 +27,7 @@ class QtUi : public Ui {
   void SetMousePointer(MousePointer pointer) override;
   void DoEvents() override;
   void Notify(const Notice& notice) override;
+  void TellWithoutWindow(const QString& text) override;
 
  private:
   QWidget* owner_;

@@ -1,9 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "platform/widgets/spare_bus.h"
 
+#include "platform/system/log_categories.h"
+#include "texts.h"
+
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
+#include <QDir>
 #include <QFile>
 #include <QTimer>
 
@@ -12,7 +20,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 extern char** environ;
@@ -31,8 +41,11 @@ constexpr char kEnvironment[] = "org.lanvik.environment";
 constexpr char kProgramDir[] = "org.lanvik.program-dir";
 constexpr char kSettingsFile[] = "org.lanvik.settings-file";
 
+// A byte string, as the command sends it or as GLib does, with a NUL at its end.
 QByteArray Bytes(const QVariantMap& data, const char* key) {
-  return data.value(QString::fromLatin1(key)).toByteArray();
+  QByteArray bytes = data.value(QString::fromLatin1(key)).toByteArray();
+  if (bytes.endsWith('\0')) bytes.chop(1);
+  return bytes;
 }
 
 Caller CallerOf(const QVariantMap& data) {
@@ -51,41 +64,148 @@ Caller CallerOf(const QVariantMap& data) {
 
 }  // namespace
 
-SpareBus::SpareBus(Accept accept) : accept_(std::move(accept)) {}
+SpareBus::SpareBus(Accept accept) : accept_(std::move(accept)) {
+  new SpareCalls(this);
+}
 
 bool SpareBus::Serve() {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return false;
-  if (!bus.registerObject(QString::fromLatin1(kPath), this, QDBusConnection::ExportScriptableSlots))
+  if (!bus.registerObject(QString::fromLatin1(kPath), this,
+                          QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportAdaptors))
     return false;
   return bus.registerService(QString::fromLatin1(kName));
 }
 
-bool SpareBus::CallerIsThisUser() {
-  // The bus, not the caller, says whose the calling connection is.
-  const QDBusReply<uint> uid = connection().interface()->serviceUid(message().service());
-  return uid.isValid() && uid.value() == ::getuid();
+void SpareBus::StepAside() {
+  steppedAside_ = true;
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  bus.unregisterService(QString::fromLatin1(kName));
+  bus.unregisterObject(QString::fromLatin1(kPath));
+}
+
+void SpareBus::FromThisUser(const QDBusMessage& call, std::function<void()> then) {
+  // The bus, not the caller, says whose the calling connection is. The answer is not waited
+  // for: the spare goes on with its events, and serves the call when it comes.
+  call.setDelayedReply(true);
+  QDBusMessage ask = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixUser"));
+  ask << call.service();
+  auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(ask), this);
+  connect(
+      watcher, &QDBusPendingCallWatcher::finished, this,
+      [this, call, then = std::move(then)](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        const QDBusPendingReply<uint> uid = *w;
+        if (uid.isValid() && uid.value() == ::getuid())
+          then();
+        else if (uid.isError() &&
+                 uid.error().name() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
+          qCInfo(LogSpare()).noquote() << call.service() << "left before it was answered";
+        else
+          Refuse(call, QDBusError::errorString(QDBusError::AccessDenied),
+                 texts::kNotServedOtherUser);
+      });
+}
+
+void SpareBus::Refuse(const QDBusMessage& call, const QString& error, const QString& reason) {
+  qCInfo(LogSpare()).noquote() << "refused" << call.service() << call.member() << ":" << reason;
+  QDBusConnection::sessionBus().send(call.createErrorReply(error, reason));
+}
+
+bool SpareBus::Admit(const QDBusMessage& call, const Caller& caller) {
+  const QString refused = QString::fromLatin1(kRefused);
+  if (woken_ || steppedAside_) {
+    Refuse(call, refused, texts::kNotServedWoken);
+    return false;
+  }
+  if (pending_) {
+    Refuse(call, refused, texts::kNotServedBusy);
+    return false;
+  }
+  const QString reason = accept_(caller);
+  if (!reason.isEmpty()) {
+    Refuse(call, refused, reason);
+    return false;
+  }
+  return true;
 }
 
 void SpareBus::Activate(const QVariantMap& platformData) {
-  if (woken_) {
-    sendErrorReply(QString::fromLatin1(kRefused), QStringLiteral("already woken"));
+  const QDBusMessage call = message();
+  FromThisUser(call, [this, call, platformData] {
+    const Caller caller = CallerOf(platformData);
+    if (!Admit(call, caller)) return;
+    QDBusConnection::sessionBus().send(call.createReply());
+    Wake(caller);
+  });
+}
+
+void SpareBus::Prepare(const QVariantMap& platformData, const QDBusMessage& call) {
+  FromThisUser(call, [this, call, platformData] {
+    Caller caller = CallerOf(platformData);
+    caller.given = true;  // whatever it names or leaves out is the caller's, and checked as such
+    if (!Admit(call, caller)) return;
+    pending_ = caller;
+    pendingService_ = call.service();
+    QDBusConnection::sessionBus().send(call.createReply());
+    qCInfo(LogSpare()).noquote() << "ready for" << pendingService_;
+    WatchPending();
+  });
+}
+
+// A caller that leaves the bus (its deadline passed, it started cold, it was killed) sends no
+// Show: the spare forgets it and serves the next one.
+void SpareBus::WatchPending() {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  pendingWatcher_ = new QDBusServiceWatcher(pendingService_, bus,
+                                            QDBusServiceWatcher::WatchForUnregistration, this);
+  connect(pendingWatcher_, &QDBusServiceWatcher::serviceUnregistered, this,
+          &SpareBus::ForgetPending);
+  // One that left before the watch began is told by the bus's answer to this, which comes
+  // after the watch is set.
+  QDBusMessage ask = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+  ask << pendingService_;
+  auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(ask), this);
+  connect(watcher, &QDBusPendingCallWatcher::finished, this,
+          [this, service = pendingService_](QDBusPendingCallWatcher* w) {
+            w->deleteLater();
+            const QDBusPendingReply<bool> there = *w;
+            if (there.isValid() && !there.value()) ForgetPending(service);
+          });
+}
+
+void SpareBus::ForgetPending(const QString& service) {
+  if (!pending_ || service != pendingService_) return;
+  qCInfo(LogSpare()).noquote() << service << "left without asking to be shown";
+  pending_.reset();
+  pendingService_.clear();
+  if (pendingWatcher_) pendingWatcher_->deleteLater();
+  pendingWatcher_ = nullptr;
+}
+
+void SpareBus::Show(const QDBusMessage& call) {
+  if (!pending_ || call.service() != pendingService_) {
+    Refuse(call, QString::fromLatin1(kRefused), texts::kNotServedNotWaiting);
     return;
   }
-  if (!CallerIsThisUser()) {
-    sendErrorReply(QDBusError::AccessDenied, QStringLiteral("another user's call"));
-    return;
-  }
-  const Caller caller = CallerOf(platformData);
-  if (!accept_(caller)) {
-    sendErrorReply(QString::fromLatin1(kRefused), QStringLiteral("another settings file"));
-    return;
-  }
+  const Caller caller = *pending_;
+  pending_.reset();
+  if (pendingWatcher_) pendingWatcher_->deleteLater();
+  pendingWatcher_ = nullptr;
+  QDBusConnection::sessionBus().send(call.createReply());
+  Wake(caller);
+}
+
+void SpareBus::Wake(const Caller& caller) {
   woken_ = true;
-  // The name goes before the answer, so that a `lanvik` started right after this one never
-  // finds a spare that is already a window.
-  connection().unregisterService(QString::fromLatin1(kName));
-  connection().unregisterObject(QString::fromLatin1(kPath));
+  // Answered first; the name goes next, not waited for, so that the next spare can take it.
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  bus.interface()->asyncCall(QStringLiteral("ReleaseName"), QString::fromLatin1(kName));
+  bus.unregisterObject(QString::fromLatin1(kPath));
   QTimer::singleShot(0, this, [this, caller] { emit Woken(caller); });
 }
 
@@ -95,6 +215,61 @@ void SpareBus::Open(const QStringList&, const QVariantMap&) {
 
 void SpareBus::ActivateAction(const QString&, const QVariantList&, const QVariantMap&) {
   sendErrorReply(QDBusError::NotSupported, QStringLiteral("Lanvik has no actions"));
+}
+
+SpareCalls::SpareCalls(SpareBus* bus) : QDBusAbstractAdaptor(bus), bus_(bus) {}
+
+void SpareCalls::Prepare(const QVariantMap& platformData, const QDBusMessage& message) {
+  bus_->Prepare(platformData, message);
+}
+
+void SpareCalls::Show(const QDBusMessage& message) {
+  bus_->Show(message);
+}
+
+ProgramFile::ProgramFile()
+    // Qt keeps the path it finds first: asked now, while the file is the one running, it
+    // names the program's file, not a deleted one, for as long as the process lives.
+    : path_(QCoreApplication::applicationFilePath()) {
+  struct stat now {};
+  if (::stat(QFile::encodeName(path_).constData(), &now) != 0) return;
+  known_ = true;
+  device_ = now.st_dev;
+  inode_ = now.st_ino;
+  modified_ = now.st_mtim;
+}
+
+bool ProgramFile::Replaced() const {
+  // The kernel says so of a running file that was removed or renamed over.
+  char link[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", link, sizeof link - 1);
+  if (n > 0) {
+    link[n] = '\0';
+    if (QByteArray(link).endsWith(" (deleted)")) return true;
+  }
+  if (!known_) return false;
+  struct stat now {};
+  if (::stat(QFile::encodeName(path_).constData(), &now) != 0) return true;
+  return now.st_dev != device_ || now.st_ino != inode_ || now.st_mtim.tv_sec != modified_.tv_sec ||
+         now.st_mtim.tv_nsec != modified_.tv_nsec;
+}
+
+QString WorkingFolderProblem(const QByteArray& folder) {
+  if (folder.isEmpty()) return texts::kNotServedNoFolder;
+  const QString name = QFile::decodeName(folder);
+  struct stat status {};
+  if (::stat(folder.constData(), &status) != 0) {
+    if (errno == ENOENT) return texts::kNotServedFolderGone.arg(name);
+    return texts::kNotServedFolderShut.arg(name, QString::fromLocal8Bit(std::strerror(errno)));
+  }
+  if (!S_ISDIR(status.st_mode)) return texts::kNotServedNotAFolder.arg(name);
+  if (::access(folder.constData(), X_OK) != 0)
+    return texts::kNotServedFolderShut.arg(name, QString::fromLocal8Bit(std::strerror(errno)));
+  return {};
+}
+
+void WaitInTheHomeFolder() {
+  if (::chdir(QFile::encodeName(QDir::homePath()).constData()) != 0) (void)::chdir("/");
 }
 
 // The bus says so in the environment of the processes it starts.

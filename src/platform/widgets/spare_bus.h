@@ -2,13 +2,20 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDBusAbstractAdaptor>
 #include <QDBusContext>
+#include <QDBusMessage>
 #include <QDBusReply>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
 
+#include <sys/stat.h>
+
 #include <functional>
+#include <optional>
+
+class QDBusServiceWatcher;
 
 namespace lanvik::platform {
 
@@ -25,19 +32,32 @@ struct Caller {
   QByteArray startupId;  // DESKTOP_STARTUP_ID or XDG_ACTIVATION_TOKEN
 };
 
-// The session bus side of a spare: it owns org.lanvik.Lanvik and serves
-// org.freedesktop.Application at /org/lanvik/Lanvik. A caller of another user is refused; one
-// that `accept` turns down gets an error, so that its `lanvik` starts cold. Accepted, the name
-// is given up before the answer goes out and Woken is emitted after it.
+// The session bus side of a spare: it owns org.lanvik.Lanvik at /org/lanvik/Lanvik and serves
+// there org.freedesktop.Application, for the desktop, and org.lanvik.Spare, for the `lanvik`
+// command. A call is served only when the bus says it comes from this user and `accept` finds
+// nothing against it; any other is answered with the error org.lanvik.Lanvik.Error.NotServed,
+// whose message says why, so that its `lanvik` starts cold.
+//
+// The `lanvik` command wakes a spare in two steps, so that it never gets two windows, however
+// late the spare answers: Prepare(caller) asks whether the spare would serve it, and the spare
+// answers, showing nothing; Show() then shows the window. The command sends Show only when the
+// answer came before its deadline, and starts cold otherwise, or when the spare refused; a
+// spare that said it would serve shows its window for Show alone, and forgets the caller when
+// the caller leaves the bus without it. A spare answers before it does anything else, and gives
+// up its name without waiting for the bus. The desktop's Activate has one step.
 class SpareBus : public QObject, protected QDBusContext {
   Q_OBJECT
   Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
 
  public:
-  using Accept = std::function<bool(const Caller&)>;
+  // Why a caller is not served, or empty when it is.
+  using Accept = std::function<QString(const Caller&)>;
   explicit SpareBus(Accept accept);
   // Takes the name; false when there is no bus or another process holds it.
   bool Serve();
+  // Gives up the name, and waits until the bus has taken it back, so that another spare can
+  // take it; no call is served after it.
+  void StepAside();
 
  public slots:
   Q_SCRIPTABLE void Activate(const QVariantMap& platformData);
@@ -49,9 +69,58 @@ class SpareBus : public QObject, protected QDBusContext {
   void Woken(const lanvik::platform::Caller& caller);
 
  private:
-  bool CallerIsThisUser();
+  friend class SpareCalls;
+  void Prepare(const QVariantMap& platformData, const QDBusMessage& call);
+  void Show(const QDBusMessage& call);
+  // Asks the bus whose connection `call` comes from, without waiting; `then` runs with the
+  // answer, for this user only.
+  void FromThisUser(const QDBusMessage& call, std::function<void()> then);
+  // Whether `call` can be served, and the refusal sent when it cannot.
+  bool Admit(const QDBusMessage& call, const Caller& caller);
+  void Refuse(const QDBusMessage& call, const QString& error, const QString& reason);
+  void Wake(const Caller& caller);
+  void WatchPending();
+  void ForgetPending(const QString& service);
+
   Accept accept_;
   bool woken_ = false;
+  bool steppedAside_ = false;
+  std::optional<Caller> pending_;  // said yes to, waiting for its Show
+  QString pendingService_;         // its connection's unique name
+  QDBusServiceWatcher* pendingWatcher_ = nullptr;
+};
+
+// The `lanvik` command's two steps, on the spare's object beside the desktop's interface.
+class SpareCalls : public QDBusAbstractAdaptor {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.lanvik.Spare")
+
+ public:
+  explicit SpareCalls(SpareBus* bus);
+
+ public slots:
+  void Prepare(const QVariantMap& platformData, const QDBusMessage& message);
+  void Show(const QDBusMessage& message);
+
+ private:
+  SpareBus* bus_;
+};
+
+// The program file this process runs, as it was when it started.
+class ProgramFile {
+ public:
+  ProgramFile();
+  [[nodiscard]] const QString& path() const { return path_; }
+  // Whether the file was replaced (another file under its name: an upgrade, a new build) or
+  // removed since this process started.
+  [[nodiscard]] bool Replaced() const;
+
+ private:
+  QString path_;
+  bool known_ = false;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+  timespec modified_{};
 };
 
 // Whether the bus started this process for a call (a desktop that activates Lanvik), rather
@@ -60,6 +129,14 @@ class SpareBus : public QObject, protected QDBusContext {
 
 // The environment of this process as NUL-separated entries.
 [[nodiscard]] QByteArray OwnEnvironment();
+
+// Why a caller's working folder cannot be a window's (gone, no folder, not to be entered), in
+// the user's words; empty when it can.
+[[nodiscard]] QString WorkingFolderProblem(const QByteArray& folder);
+
+// A waiting spare holds no caller's folder busy: it waits in the home folder (or in / when
+// that cannot be entered).
+void WaitInTheHomeFolder();
 
 // Takes on the caller's working folder and environment; false when the folder cannot be
 // entered (gone since the call), which leaves this process's own.
