@@ -48,13 +48,14 @@ bool HasJapanese(const QString& text) {
   return text.contains(japanese);
 }
 
-// Everything a window shows in words: its title, and each control's caption and tool tip.
+// Everything a window shows or tells a screen reader in words: its title, and each control's
+// caption, tool tip and accessible name and description.
 QStringList WordsOf(const QWidget& window) {
   QStringList words{window.windowTitle()};
   for (const QWidget* c : window.findChildren<QWidget*>()) {
     if (const auto* b = qobject_cast<const QAbstractButton*>(c)) words << b->text();
     if (const auto* l = qobject_cast<const QLabel*>(c)) words << l->text();
-    words << c->toolTip();
+    words << c->toolTip() << c->accessibleName() << c->accessibleDescription();
   }
   words.removeAll(QString());
   return words;
