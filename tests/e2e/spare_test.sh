@@ -95,7 +95,9 @@ within "the spare shows no window" window_of "$spare"
 window=$(window_of "$spare")
 within "no new spare took the name" bash -c "p=\$($(declare -f owner); owner) && [ \"\$p\" != $spare ]"
 started+=("$(owner)")
-xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (16 x 16)' ||
+# grep reads the whole property: with -q it would stop at the first size, and xprop, writing the
+# larger ones still, would end on a broken pipe, which pipefail takes for no icon.
+xprop -id "$window" _NET_WM_ICON | grep 'Icon (16 x 16)' >/dev/null ||
   fail "the window has no icon: $(xprop -id "$window" _NET_WM_ICON | head -c 200)"
 # The launch's startup token, which the window manager gives the focus by, is the window's.
 xprop -id "$window" _NET_STARTUP_ID | grep -qF '"lanvik-test_TIME42"' ||
