@@ -6,7 +6,10 @@ start_xvfb() {
   local screen=${1:-1024x768x24} fifo
   fifo=$(mktemp -u)
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  # -noreset: the server does not start over each time its last client leaves, which refuses the
+  # connections that come meanwhile (a program starting while a tool that looked for its window
+  # lets go).
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
   XVFB_PID=$!
   local number
   if ! read -r -t 20 number <"$fifo"; then

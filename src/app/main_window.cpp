@@ -462,7 +462,7 @@ void MainWindow::ShowAddExec(const QString& caption) {
     dialogs::AddExecDialog dialog(
         AddExec(), caption,
         {*cboExec, [this] { return chkLFN->value() != BoxState::Unchecked; },
-         [this] { StoreExecutableList(); }, services_.ui},
+         [this] { StoreExecutableList(); }, services_.ui, services_.readFolder},
         this);
     services_.modal.Run(dialog);
   }

@@ -4,6 +4,7 @@
 #include "dialogs/add_exec_dialog.h"
 #include "launch/run_command.h"
 #include "platform/system/os.h"
+#include "platform/system/paths.h"
 #include "platform/ui/ui.h"
 #include "platform/widgets/controls.h"
 #include "platform/widgets/file_dialog.h"
@@ -32,6 +33,7 @@ struct Services {
   platform::ModalRunner& modal;
   std::chrono::milliseconds runTimeLimit = platform::kRunTimeLimit;
   QString settingsFile = {};  // named on the command line; empty: the usual place
+  platform::FolderReader readFolder = platform::ProgramsInFolder;  // the folders of PATH
 };
 
 // The main window: the executable list, the flags, the option text and the buttons.

@@ -104,7 +104,7 @@ void AddExecDialog::CompleteNames() {
   connect(listing, &QFutureWatcher<QStringList>::finished, completer, [this, offer] {
     if (programNames_.Flush()) offer();
   });
-  programsOnPath_ = platform::ListProgramsOnPath();
+  programsOnPath_ = platform::ListProgramsOnPath(services_.readFolder);
   listing->setFuture(programsOnPath_);
   txtExec->setCompleter(completer);
 }

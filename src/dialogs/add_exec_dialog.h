@@ -2,6 +2,7 @@
 #pragma once
 
 #include "dialogs/program_names.h"
+#include "platform/system/paths.h"
 #include "platform/ui/list_control.h"
 #include "platform/ui/ui.h"
 #include "platform/widgets/file_dialog.h"
@@ -33,6 +34,7 @@ struct AddExecServices {
   std::function<bool()> lfnOn;      // whether LFN is on
   std::function<void()> storeList;  // stores the executable list
   platform::Ui& ui;
+  platform::FolderReader readFolder = platform::ProgramsInFolder;  // for the names on PATH
 };
 
 // The executable entry dialog: the user types or browses an executable text, and OK puts it at

@@ -64,8 +64,8 @@ class AppTest : public ::testing::Test {
   }
 
   MainWindow& Start() {
-    window = std::make_unique<MainWindow>(
-        Services{host, os, ui, fileDialogs, modal, platform::kRunTimeLimit, settingsFile});
+    window = std::make_unique<MainWindow>(Services{
+        host, os, ui, fileDialogs, modal, platform::kRunTimeLimit, settingsFile, readFolder});
     window->Load();
     return *window;
   }
@@ -97,7 +97,8 @@ class AppTest : public ::testing::Test {
   lanvik::test::RecordedDialogs fileDialogs;
   ScriptedModal modal;
   std::unique_ptr<MainWindow> window;
-  QString settingsFile;  // as named on the command line
+  QString settingsFile;                                            // as named on the command line
+  platform::FolderReader readFolder = platform::ProgramsInFolder;  // the folders of PATH
 };
 
 }  // namespace lanvik::app::test

@@ -19,6 +19,11 @@
 
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
 namespace lanvik::app {
 namespace {
 
@@ -137,6 +142,59 @@ TEST_F(Dialogs, TheEntryDialogIsUsableAtOnceWithALongPath) {
     d.cmdNo->click();
   });
   w.cmdExec->click();
+}
+
+// A folder of PATH that hangs (a dead network mount, here a reader of it that does not answer
+// until the test lets it) holds up nothing: the dialog is there and takes the user's keys, a path
+// completes from the file system and 決定 adds it while the folder has not answered; the names
+// of the folders after it come once it has.
+TEST_F(Dialogs, AFolderOfPathThatHangsHoldsUpNothing) {
+  const QString bin = Path("bin");
+  ASSERT_TRUE(QDir().mkpath(bin) && QDir().mkpath(Path("hung")));
+  lanvik::test::WriteScript(bin, S("lanvik-tool"), "true\n");
+  struct Hung {
+    std::mutex mutex;
+    std::condition_variable answer;
+    bool letGo = false;     // the test lets the folder answer
+    bool answered = false;  // it did (let go, or after half a minute)
+  };
+  const auto hung = std::make_shared<Hung>();
+  readFolder = [hung](const QString& folder) {
+    if (!folder.endsWith(u"/hung")) return platform::ProgramsInFolder(folder);
+    std::unique_lock lock(hung->mutex);
+    hung->answer.wait_for(lock, std::chrono::seconds(30), [&] { return hung->letGo; });
+    hung->answered = true;
+    return QStringList();
+  };
+  const auto answered = [hung] {
+    std::lock_guard lock(hung->mutex);
+    return hung->answered;
+  };
+  const lanvik::test::ScopedEnvironment path("PATH", QFile::encodeName(Path("hung") + u':' + bin));
+  MainWindow& w = Start();
+  Then<AddExecDialog>([&](AddExecDialog& d) {
+    EXPECT_FALSE(answered()) << "the dialog came only once the folder that hangs had answered";
+    QCompleter* completer = d.txtExec->completer();
+    ASSERT_NE(completer, nullptr);
+    QTest::keyClicks(d.txtExec, bin + S("/lanvik-to"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return completer->completionCount() == 1; }, 10000));
+    EXPECT_EQ(completer->currentCompletion(), bin + S("/lanvik-tool"));
+    EXPECT_FALSE(answered());
+    {
+      std::lock_guard lock(hung->mutex);
+      hung->letGo = true;
+    }
+    hung->answer.notify_all();
+    d.txtExec->clear();
+    QTest::keyClicks(d.txtExec, S("lanvik-t"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return completer->setCurrentRow(0) && completer->completionCount() == 1; }, 10000));
+    EXPECT_EQ(completer->currentCompletion(), S("lanvik-tool")) << "the names after it came";
+    d.txtExec->setText(bin + S("/lanvik-tool"));
+    d.cmdYes->click();
+  });
+  w.cmdExec->click();
+  EXPECT_EQ(w.cboExec->List(0), bin + S("/lanvik-tool"));
 }
 
 TEST_F(Dialogs, AddOpensEmptyBelowAndRightOfTheMainWindow) {

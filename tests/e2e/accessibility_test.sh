@@ -6,7 +6,7 @@
 # dialogs are opened and closed by their buttons' accessible actions.
 # Usage: accessibility_test.sh LANVIK-BINARY
 set -euo pipefail
-source "$(dirname "$0")/../support/needs.sh"
+source "$(dirname "$0")/../support/e2e.sh"
 needs Xvfb dbus-daemon
 launcher=/usr/libexec/at-spi-bus-launcher
 python=/usr/bin/python3
@@ -15,45 +15,13 @@ python=/usr/bin/python3
   { echo "SKIP: the AT-SPI bindings for Python are not installed"; exit 77; }
 binary=$1
 tree="$(cd "$(dirname "$0")" && pwd)/accessibility_tree.py"
-here=$PWD
-work=$(mktemp -d)
-app="" bus="" at_spi=""
-cleanup() {
-  local p
-  for p in "$app" "$at_spi" "$bus" "${XVFB_PID:-}"; do
-    [ -n "$p" ] && kill "$p" 2>/dev/null || true
-  done
-  wait 2>/dev/null || true  # for the ones this shell started: none writes into the folder then
-  rm -rf "$work"
-}
-trap cleanup EXIT
-FAILURE_SHOT="$here/accessibility-failure.png"
-source "$(dirname "$0")/../../scripts/xvfb.sh"
-start_xvfb
-
+FAILURE_SHOT="$PWD/accessibility-failure.png"
+start_display
 # A session bus of the test's own, which starts no service; the accessibility bus is started by
 # hand on it, as a desktop session starts it.
-cat >"$work/bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=$work</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*"/>
-    <allow receive_sender="*"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
-dbus-daemon --config-file="$work/bus.conf" --fork --print-address=3 --print-pid=4 \
-  3>"$work/bus.address" 4>"$work/bus.pid"
-bus=$(cat "$work/bus.pid")
-DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus.address")
-export DBUS_SESSION_BUS_ADDRESS
+start_bus
 "$launcher" --launch-immediately >"$work/at-spi.log" 2>&1 &
-at_spi=$!
+track "$!"
 within "the accessibility bus did not start" timeout 2 dbus-send --session --print-reply \
   --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress
 
@@ -64,6 +32,8 @@ ini="$work/prog/LANVIK.INI"
 printf '[COMMON]\n00="/bin/echo"\n[/bin/echo]\nDOS="0"\nSTDOUT="2"\nSTDERR="0"\nVIEW="0"\n' >"$ini"
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb "$work/prog/lanvik" >"$work/lanvik.log" 2>&1 &
 app=$!
+track "$app"
+watch_stacks "$app"
 tree() { "$python" -W ignore "$tree" "$@" || fail "read through AT-SPI, above; Lanvik said: $(cat "$work/lanvik.log")"; }
 
 tree check-main

@@ -6,23 +6,12 @@
 # signal ends the program at once. The window runs as nobody when the tests run as root, so that
 # a read-only file is one it cannot write. Usage: end_signal_test.sh LANVIK-BINARY
 set -euo pipefail
-source "$(dirname "$0")/../support/needs.sh"
-needs Xvfb xdotool setpriv flock
+source "$(dirname "$0")/../support/e2e.sh"
+needs Xvfb xdotool xprop setpriv flock
 binary=$1
-here=$PWD
-work=$(mktemp -d)
 chmod 755 "$work"
-app="" holder=""
-cleanup() {
-  [ -n "$app" ] && kill -9 "$app" 2>/dev/null || true
-  [ -n "$holder" ] && kill "$holder" 2>/dev/null || true
-  kill "${XVFB_PID:-}" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-FAILURE_SHOT="$here/end-signal-failure.png"
-source "$(dirname "$0")/../../scripts/xvfb.sh"
-start_xvfb
+FAILURE_SHOT="$PWD/end-signal-failure.png"
+start_display
 
 prog="$work/prog"
 mkdir "$prog"
@@ -42,27 +31,32 @@ twips() { echo $(( ($1 + 7) / 15 )); }
 start() {
   "${as_user[@]}" env QT_QPA_PLATFORM=xcb DISPLAY="$DISPLAY" "$prog/lanvik" >"$work/lanvik.log" 2>&1 &
   app=$!
-  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Lanvik ' | head -n 1) ||
-    fail "no main window: $(cat "$work/lanvik.log")"
-  sleep 0.5
+  track "$app"
+  within "no main window" --log "$work/lanvik.log" window_of "$app" '^Lanvik '
+  window=$(window_of "$app" '^Lanvik ')
+  ready_for_keys "$window"
 }
 # Clicks STD, whose change cannot be written now, and dismisses the message that says so.
 change_std() {
   xdotool mousemove --window "$window" "$(twips 1000)" "$(twips 930)" click 1
   local box
-  box=$(timeout 10 xdotool search --sync --onlyvisible --name '^Lanvik$' | head -n 1) ||
-    fail "the failed write was not told"
-  xdotool windowfocus --sync "$box" key Return
-  within "the message box stayed" bash -c "! xdotool search --onlyvisible --name '^Lanvik$'"
+  within "the failed write was not told" window_of "$app" '^Lanvik$'
+  box=$(window_of "$app" '^Lanvik$')
+  ready_for_keys "$box"
+  xdotool key Return
+  within "the message box stayed" eval "! window_of $app '^Lanvik\$'"
 }
 # Waits for the program to end; its exit status goes into `status`.
 ended() {
-  within "Lanvik did not end after $1" bash -c "! kill -0 $app"
+  within "Lanvik did not end after $1" eval "! alive $app"
   status=0
   wait "$app" || status=$?
-  app=""
 }
-std() { sed -n '/^\[\/bin\/echo\]/,/^\[/p' "$ini" | grep '^STDOUT='; }
+std() {
+  local section
+  section=$(sed -n '/^\[\/bin\/echo\]/,/^\[/p' "$ini")
+  grep '^STDOUT=' <<<"$section"
+}
 
 # Read-only while STD changes, writable again before the signal: the signal stores the change.
 start
@@ -93,9 +87,12 @@ start
 # The holder is the sleep itself, so that ending it by its id lets the lock go.
 (exec 9<"$prog" && flock 9 && exec sleep 60) >/dev/null 2>&1 &
 holder=$!
-within "the folder's lock was not taken" bash -c "! flock -n '$prog' true"
+track "$holder"
+within "the folder's lock was not taken" eval "! flock -n '$prog' true"
 change_std
 kill -TERM "$app"
+# The first signal is taken while the write it makes waits for the lock (on a wait that the
+# failed write left, so nothing outside shows it): a moment later comes the second.
 sleep 0.3
 kill -TERM "$app"
 ended "the second SIGTERM"

@@ -4,45 +4,27 @@
 # settings file and run a program (so its helper threads are alive): under Xvfb and under a
 # headless Weston. Usage: ending_test.sh LANVIK-BINARY
 set -euo pipefail
-source "$(dirname "$0")/../support/needs.sh"
+source "$(dirname "$0")/../support/e2e.sh"
 needs Xvfb xdotool weston
 binary=$1
-work=$(mktemp -d)
-pids=()
 # The program that runs long writes its pid beside itself, to be ended by that pid alone.
 runs_long="$work/runs-long.sh"
-cleanup() {
-  local p
-  for p in "${pids[@]}" "$(cat "$runs_long.pid" 2>/dev/null)"; do
-    [ -n "$p" ] && kill -9 "$p" 2>/dev/null || true
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
 cp "$binary" "$work/lanvik"
 printf '[COMMON]\n00="/bin/true"\n' > "$work/LANVIK.INI"
 printf '#!/bin/sh\necho $$ >"$0.pid"\nexec sleep 30\n' > "$runs_long"
 chmod +x "$runs_long"
 
-# The program must be gone within a second of its server's end (under the sanitizers, which
-# look through the whole heap for leaks as the process ends, within five).
+# The program must end once its server has gone, rather than live on without a screen.
 ends_soon() {
-  local app=$1 what=$2 tenths=10
-  [ -n "${ASAN_OPTIONS:-}" ] && tenths=50
-  for _ in $(seq "$tenths"); do
-    kill -0 "$app" 2>/dev/null || return 0
-    sleep 0.1
-  done
-  fail "Lanvik still runs $((tenths / 10)) seconds after $what went away"
+  local app=$1 what=$2
+  wait_until "$E2E_PATIENCE" eval "! alive $app" ||
+    fail "Lanvik still runs $E2E_PATIENCE seconds after $what went away"
 }
 
 # Starts a virtual display and Lanvik on it, and presses Enter: the first executable runs.
-source "$(dirname "$0")/../../scripts/xvfb.sh"
 run_under_x11() {
-  start_xvfb
-  pids+=("$XVFB_PID")
+  start_display
   QT_QPA_PLATFORM=xcb start_lanvik "$work/lanvik" "$work/x11.log"
-  pids+=("$app")
   xdotool key Return
 }
 
@@ -57,9 +39,9 @@ ends_soon "$app" "the X server"
 printf '[COMMON]\n00="%s"\n[%s]\nDOS="0"\n' "$runs_long" "$runs_long" > "$work/LANVIK.INI"
 run_under_x11
 within "the run did not start" test -s "$runs_long.pid"
+track "$(cat "$runs_long.pid")"
 kill -9 "$XVFB_PID"
 ends_soon "$app" "the X server, during a run,"
-kill "$(cat "$runs_long.pid")" 2>/dev/null || true
 unset DISPLAY
 
 # Wayland: the first start writes the settings file, then the compositor is killed.
@@ -69,13 +51,12 @@ mkdir -m 0700 "$XDG_RUNTIME_DIR"
 socket="lanvik-test-$$"
 weston --backend=headless-backend.so --socket="$socket" --idle-time=0 >"$work/weston.log" 2>&1 &
 weston=$!
-pids+=("$weston")
+track "$weston"
 within "Weston did not start" test -S "$XDG_RUNTIME_DIR/$socket"
 WAYLAND_DISPLAY=$socket QT_QPA_PLATFORM=wayland "$work/lanvik" >"$work/wayland.log" 2>&1 &
 app=$!
-pids+=("$app")
+track "$app"
 within "the first start under Wayland wrote no settings file" grep -q '^EDITOR=' "$work/LANVIK.INI"
-sleep 0.3
 kill -9 "$weston"
 ends_soon "$app" "the compositor"
 echo "1 passed, 0 failed"

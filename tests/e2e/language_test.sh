@@ -5,19 +5,10 @@
 # whatever other language the locale names; the access keys work in both.
 # Usage: language_test.sh LANVIK-BINARY
 set -euo pipefail
-source "$(dirname "$0")/../support/needs.sh"
+source "$(dirname "$0")/../support/e2e.sh"
 needs Xvfb xdotool xprop
 binary=$1
-work=$(mktemp -d)
-app=""
-cleanup() {
-  [ -n "$app" ] && kill "$app" 2>/dev/null || true
-  kill "${XVFB_PID:-}" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-source "$(dirname "$0")/../../scripts/xvfb.sh"
-start_xvfb
+start_display
 cp "$binary" "$work/lanvik"
 printf '[COMMON]\n00="/bin/echo"\n' >"$work/LANVIK.INI"
 
@@ -44,27 +35,22 @@ closed_by_escape() {
 # variables | the entry dialog's titles, to add and to modify | the file picker's title (Qt's)
 while IFS='|' read -r variables entry modify picker; do
   # shellcheck disable=SC2086
-  env -u LANGUAGE -u LC_ALL -u LC_MESSAGES -u LANG $variables "$work/lanvik" >"$work/lanvik.log" 2>&1 &
-  app=$!
-  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Lanvik ' | head -n 1) ||
-    fail "$variables: no main window: $(cat "$work/lanvik.log")"
-  xdotool windowfocus --sync "$window"
-  sleep 0.5
+  start_lanvik env "$work/lanvik.log" -u LANGUAGE -u LC_ALL -u LC_MESSAGES -u LANG $variables \
+    "$work/lanvik"
   xdotool key alt+a  # 追加（&A）, &Add
   within "$variables: no entry dialog titled $entry" shown "$entry"
   within "$variables: the entry dialog stayed" closed_by_escape "$entry"
-  xdotool windowfocus --sync "$window"
+  ready_for_keys "$window"
   xdotool key alt+m  # 修正(&M), &Modify
   within "$variables: no entry dialog titled $modify" shown "$modify"
   within "$variables: the entry dialog stayed" closed_by_escape "$modify"
-  xdotool windowfocus --sync "$window"
+  ready_for_keys "$window"
   xdotool key alt+o  # 参照（&O）, Br&owse
   within "$variables: no file picker titled $picker" shown "$picker"
   within "$variables: the picker stayed" closed_by_escape "$picker"
-  xdotool windowfocus --sync "$window"
+  ready_for_keys "$window"
   xdotool key alt+q  # 終了（&Q）, &Quit
-  within "$variables: Lanvik did not end" bash -c "! kill -0 $app"
-  app=""
+  within "$variables: Lanvik did not end" eval "! alive $app"
 done <<'CASES'
 LANG=C.UTF-8|実行ファイルの選択|実行ファイルの修正|開く
 LANG=ja_JP.UTF-8|実行ファイルの選択|実行ファイルの修正|開く

@@ -8,32 +8,22 @@
 # file: it finds a file that cannot be read, not one read in part.
 # Usage: large_settings_test.sh LANVIK-BINARY PROFILE-PROBE
 set -euo pipefail
-source "$(dirname "$0")/../support/needs.sh"
+source "$(dirname "$0")/../support/e2e.sh"
 needs Xvfb xdotool prlimit awk cmp
 binary=$1
 probe=$2
-work=$(mktemp -d)
-app=""
-cleanup() {
-  [ -n "$app" ] && kill "$app" 2>/dev/null || true
-  kill "${XVFB_PID:-}" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-source "$(dirname "$0")/../../scripts/xvfb.sh"
-start_xvfb
+start_display
 export QT_QPA_PLATFORM=xcb
 
 # A start with a small file: its peak of address space, once its window is there.
 printf '[COMMON]\nTOP=0\nLEFT=0\nWIDTH=4140\n' >"$work/small.ini"
 "$binary" --settings "$work/small.ini" >"$work/small.log" 2>&1 &
 app=$!
-timeout 20 xdotool search --sync --onlyvisible --name '^Lanvik ' >/dev/null ||
-  fail "no main window with a small file: $(cat "$work/small.log")"
+track "$app"
+within "no main window with a small file" --log "$work/small.log" window_of "$app" '^Lanvik '
 peak=$(awk '/^VmPeak:/ { print $2 }' "/proc/$app/status")
 kill "$app"
 wait "$app" 2>/dev/null || true
-app=""
 limit=$(((peak + 65536) * 1024))  # 64 MB more than that, in bytes
 probe_peak=$("$probe" "$work/small.ini" | tail -n 1)
 probe_limit=$(((probe_peak + 65536) * 1024))
@@ -53,30 +43,34 @@ for make in sections lines; do
   printf '[COMMON]\nTOP=0\nLEFT=0\nWIDTH=4140\n00="/bin/true"\n' >"$ini"
   "$make" >>"$ini"
   cp "$ini" "$work/before.ini"
-  read=$(prlimit --as="$probe_limit" "$probe" "$ini" | head -n 1) || fail "$make: the probe failed"
+  read=$(prlimit --as="$probe_limit" "$probe" "$ini") || fail "$make: the probe failed"
+  read=${read%%$'\n'*}
   [ "$read" = unreadable ] || fail "$make: read under the limit as '$read', not as a file that cannot be read"
 
   # Under the limit it starts and says the settings file cannot be used (the box has the
   # program's title alone); it does not end for want of memory.
   prlimit --as="$limit" "$binary" --settings "$ini" >"$work/large.log" 2>&1 &
   app=$!
-  box=$(timeout 20 xdotool search --sync --onlyvisible --name '^Lanvik$' | head -n 1) ||
-    fail "$make: no message about the file (alive: $(kill -0 "$app" 2>/dev/null && echo yes || echo no)): $(cat "$work/large.log")"
-  kill -0 "$app" 2>/dev/null || fail "$make: Lanvik ended: $(cat "$work/large.log")"
-  xdotool windowfocus --sync "$box"
+  track "$app"
+  wait_until "$E2E_PATIENCE" window_of "$app" '^Lanvik$' ||
+    fail "$make: no message about the file (alive: $(alive "$app" && echo yes || echo no)): $(cat "$work/large.log")"
+  box=$(window_of "$app" '^Lanvik$')
+  alive "$app" || fail "$make: Lanvik ended: $(cat "$work/large.log")"
+  ready_for_keys "$box"
   xdotool key Return
-  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Lanvik ' | head -n 1) ||
-    fail "$make: no main window after the message: $(cat "$work/large.log")"
+  within "$make: no main window after the message" --log "$work/large.log" \
+    window_of "$app" '^Lanvik '
+  window=$(window_of "$app" '^Lanvik ')
   # 終了（&Q） stores the window's place, which cannot be written into a file not read: the
   # quit says so, the file stays as it was, and no temporary file is left beside it.
-  xdotool windowfocus --sync "$window"
+  ready_for_keys "$window"
   xdotool key alt+q
-  box=$(timeout 20 xdotool search --sync --onlyvisible --name '^Lanvik$' | head -n 1) ||
-    fail "$make: the quit did not say that the window's place was not saved"
-  xdotool windowfocus --sync "$box"
+  within "$make: the quit did not say that the window's place was not saved" \
+    window_of "$app" '^Lanvik$'
+  box=$(window_of "$app" '^Lanvik$')
+  ready_for_keys "$box"
   xdotool key Return
-  within "$make: Lanvik did not end" bash -c "! kill -0 $app"
-  app=""
+  within "$make: Lanvik did not end" eval "! alive $app"
   cmp -s "$ini" "$work/before.ini" || fail "$make: the settings file was changed"
   leftovers=$(find "$work" -mindepth 1 -maxdepth 1 ! -name LANVIK.INI ! -name before.ini \
     ! -name small.ini ! -name '*.log' -printf '%f ')

@@ -5,19 +5,10 @@
 # nothing. Each start has a fontconfig of its own.
 # Usage: missing_font_test.sh LANVIK-BINARY FALLBACK-FONTS.conf PACKAGE-FONTS.conf
 set -euo pipefail
-source "$(dirname "$0")/../support/needs.sh"
+source "$(dirname "$0")/../support/e2e.sh"
 needs Xvfb xdotool xprop
 binary=$1 fallback=$2 package=$3
-work=$(mktemp -d)
-app=""
-cleanup() {
-  [ -n "$app" ] && kill "$app" 2>/dev/null || true
-  kill "${XVFB_PID:-}" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-source "$(dirname "$0")/../../scripts/xvfb.sh"
-start_xvfb
+start_display
 cp "$binary" "$work/lanvik"
 message='lanvik: No Japanese font is installed, so the Japanese texts show as boxes. Install one: sudo apt install fonts-ipafont-gothic'
 box() {  # the message box over the main window, titled Lanvik
@@ -31,8 +22,9 @@ box() {  # the message box over the main window, titled Lanvik
 for fonts in "$fallback" "$package"; do
   FONTCONFIG_FILE=$fonts "$work/lanvik" >"$work/lanvik.log" 2>&1 &
   app=$!
-  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Lanvik ' | head -n 1) ||
-    fail "no main window: $(cat "$work/lanvik.log")"
+  track "$app"
+  within "no main window" --log "$work/lanvik.log" window_of "$app" '^Lanvik '
+  window=$(window_of "$app" '^Lanvik ')
   if [ "$fonts" = "$fallback" ]; then
     within "no message box without a Japanese font" box
     xdotool windowfocus --sync "$(box)"
@@ -45,9 +37,8 @@ for fonts in "$fallback" "$package"; do
     ! box >/dev/null || fail "a message box with the package's fonts"
     ! grep -q 'Japanese font' "$work/lanvik.log" || fail "it said: $(cat "$work/lanvik.log")"
   fi
-  xdotool windowfocus --sync "$window"
+  ready_for_keys "$window"
   xdotool key alt+q
-  within "Lanvik did not end" bash -c "! kill -0 $app"
-  app=""
+  within "Lanvik did not end" eval "! alive $app"
 done
 echo "1 passed, 0 failed"

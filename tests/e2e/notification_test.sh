@@ -8,22 +8,11 @@
 # editor that cannot show the result file.
 # Usage: notification_test.sh LANVIK-BINARY FAKE-NOTIFICATIONS-BINARY
 set -euo pipefail
-source "$(dirname "$0")/../support/needs.sh"
+source "$(dirname "$0")/../support/e2e.sh"
 needs Xvfb xdotool xprop dbus-daemon
 binary=$1
 fake_service=$2
-here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-app="" service="" bus="" sleeper=""
-cleanup() {
-  for p in "$app" "$service" "$bus" "$sleeper" "${XVFB_PID:-}"; do
-    if [ -n "$p" ]; then kill "$p" 2>/dev/null || true; fi
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-source "$here/../../scripts/xvfb.sh"
-start_xvfb
+start_display
 cp "$binary" "$work/lanvik"
 printf '#!/bin/sh\nexit 2\n' >"$work/fail.sh"
 # A program that runs on, and says which process it is.
@@ -31,41 +20,28 @@ printf '#!/bin/sh\necho $$ >"$0.pid"\nexec sleep 31\n' >"$work/runs-on.sh"
 chmod +x "$work/fail.sh" "$work/runs-on.sh"
 ini="$work/LANVIK.INI"
 
-# A bus of its own, which starts no services: a notification daemon installed on this machine
-# (dunst's bus service) would otherwise answer where the test means none to.
-cat >"$work/bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=$work</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*"/>
-    <allow receive_sender="*"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
-{ read -r address; read -r bus; } < <(dbus-daemon --config-file="$work/bus.conf" --fork \
-  --print-address=1 --print-pid=1)
+# A bus of the test's own, which starts nothing: a notification service installed on this
+# machine is never started in place of the test's.
+start_bus
+address=$DBUS_SESSION_BUS_ADDRESS
 start_service() {
   DBUS_SESSION_BUS_ADDRESS=$address "$fake_service" "$@" >"$work/service.log" 2>&1 &
   service=$!
-  within "the notification service did not start: $(cat "$work/service.log")" \
+  track "$service"
+  within "the notification service did not start" --log "$work/service.log" \
     grep -qx ready "$work/service.log"
 }
 start() { start_lanvik "$work/lanvik" "$work/lanvik.log"; }
 stop() {
   kill "$app"
   wait "$app" 2>/dev/null || true
-  app=""
 }
 # The message box of the main window: visible, titled Lanvik, transient for the main window.
 box_of_main_window() {
-  local box
-  box=$(xdotool search --onlyvisible --name '^Lanvik$' | head -n 1)
-  [ -n "$box" ] && xprop -id "$box" WM_TRANSIENT_FOR | grep -qi "window id # $(printf '0x%x' "$window")$"
+  local box owner
+  box=$(window_of "$app" '^Lanvik$') || return 1
+  owner=$(xprop -id "$box" WM_TRANSIENT_FOR)
+  grep -qi "window id # $(printf '0x%x' "$window")$" <<<"$owner"
 }
 
 # A program that ends with status 2, its options full of what markup would take for its own.
@@ -73,7 +49,7 @@ start_service --markup
 printf '[COMMON]\n00="%s"\n[%s]\n00="< in > out & echo"\n' "$work/fail.sh" "$work/fail.sh" >"$ini"
 DBUS_SESSION_BUS_ADDRESS=$address start
 xdotool key Return
-within "no notification of the failed run: $(cat "$work/service.log")" \
+within "no notification of the failed run" --log "$work/service.log" \
   grep -qF 'summary=fail.sh: 終了コード 2（' "$work/service.log"
 grep -qF "urgency=1(y) " "$work/service.log" ||
   fail "a status of the program's own is critical: $(cat "$work/service.log")"
@@ -87,6 +63,7 @@ DBUS_SESSION_BUS_ADDRESS=$address start
 xdotool key Return
 within "the program did not start" test -s "$work/runs-on.sh.pid"
 sleeper=$(cat "$work/runs-on.sh.pid")
+track "$sleeper"
 # The window may not be waiting yet when the program has started: Escape is pressed until the
 # wait ends (the window itself does nothing with it).
 escape_ended_the_wait() {
@@ -98,7 +75,6 @@ grep -qF '秒たっても終わっていません' "$work/service.log" || fail "
 grep -qF "urgency=2(y) " "$work/service.log" || fail "a run that outlives the wait is not critical"
 kill -0 "$sleeper" || fail "the program was stopped"
 kill "$sleeper"
-sleeper=""
 stop
 
 # An editor that fails at once, as xdg-open does on a desktop without a graphical editor: a
@@ -118,7 +94,6 @@ stop
 # No notification service on the bus (it answers ServiceUnknown): the message box tells it.
 kill "$service"
 wait "$service" 2>/dev/null || true
-service=""
 printf '[COMMON]\n00="sh -c "exit 3""\n' >"$ini"
 DBUS_SESSION_BUS_ADDRESS=$address start
 xdotool key Return

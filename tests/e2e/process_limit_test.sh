@@ -6,21 +6,11 @@
 # Lanvik runs as a user id of its own, whose processes are only Lanvik's threads and the program.
 # Usage: process_limit_test.sh LANVIK-BINARY
 set -euo pipefail
-source "$(dirname "$0")/../support/needs.sh"
-needs Xvfb xdotool setpriv prlimit
+source "$(dirname "$0")/../support/e2e.sh"
+needs Xvfb xdotool xprop setpriv prlimit
 [ "$(id -u)" -eq 0 ] || { echo "SKIP: needs root to run as a user of its own"; exit 77; }
 binary=$1
-here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-app=""
-cleanup() {
-  [ -n "$app" ] && kill "$app" 2>/dev/null || true
-  kill "${XVFB_PID:-}" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-source "$here/../../scripts/xvfb.sh"
-start_xvfb
+start_display
 
 user=$((62000 + $$ % 3000))
 cp "$binary" "$work/lanvik"
@@ -35,17 +25,17 @@ setpriv --reuid="$user" --regid="$user" --clear-groups env HOME="$work" \
   XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb DISPLAY="$DISPLAY" \
   "$work/lanvik" >"$work/lanvik.log" 2>&1 &
 app=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Lanvik ' | head -n 1) ||
-  fail "no main window: $(cat "$work/lanvik.log")"
-xdotool windowfocus --sync "$window"
-sleep 0.5
+track "$app"
+within "no main window" --log "$work/lanvik.log" window_of "$app" '^Lanvik '
+window=$(window_of "$app" '^Lanvik ')
+ready_for_keys "$window"
 # One more process of this user may exist, the launched program: no thread more.
 threads=$(awk '/^Threads:/ { print $2 }' "/proc/$app/status")
 # (Set by that user: root may lack the capability to set another user's limits.)
 setpriv --reuid="$user" --regid="$user" --clear-groups prlimit --pid "$app" --nproc="$((threads + 1)):"
 xdotool key Return
-within "the run stored no history: $(cat "$work/lanvik.log")" grep -q '^00=" "$' "$ini"
-kill -0 "$app" 2>/dev/null || fail "Lanvik ended: $(cat "$work/lanvik.log")"
+within "the run stored no history" --log "$work/lanvik.log" grep -q '^00=" "$' "$ini"
+alive "$app" || fail "Lanvik ended: $(cat "$work/lanvik.log")"
 no_zombie() {
   local s
   for s in /proc/[0-9]*/status; do

@@ -6,22 +6,11 @@
 # and runs nothing.
 # Usage: quoting_test.sh LANVIK-BINARY   (on failure a screenshot is left as quoting-failure.png)
 set -euo pipefail
-source "$(dirname "$0")/../support/needs.sh"
+source "$(dirname "$0")/../support/e2e.sh"
 needs Xvfb xdotool import
 binary=$1
-here=$PWD
-work=$(mktemp -d)
-app=""
-cleanup() {
-  [ -n "$app" ] && kill "$app" 2>/dev/null || true
-  kill "${XVFB_PID:-}" 2>/dev/null || true
-  rm -rf "$work"
-}
-FAILURE_SHOT="$here/quoting-failure.png"  # what the screen showed when a check failed
-
-trap cleanup EXIT
-source "$(dirname "$0")/../../scripts/xvfb.sh"
-start_xvfb
+FAILURE_SHOT="$PWD/quoting-failure.png"  # what the screen showed when a check failed
+start_display
 cp "$binary" "$work/lanvik"
 mkdir "$work/my tools" "$work/my files"
 printf '#!/bin/sh\nprintf "%%s\\n" "$@"\n' >"$work/my tools/words.sh"
@@ -36,9 +25,9 @@ printf 'OPTDIR="%s/"\n' "$work" >>"$ini"
 twips() { echo $(( ($1 + 7) / 15 )); }  # to pixels at 96 dpi, as Xvfb has it
 click() { xdotool mousemove --window "$window" "$(twips "$1")" "$(twips "$2")" click 1; }
 # The one visible window besides the main window: a file dialog or a message box.
-other() { xdotool search --onlyvisible --name '.' | grep -vx "$window" | head -n 1; }
-shown() { [ -n "$(other)" ]; }
-gone() { [ -z "$(other)" ]; }
+other() { other_window_of "$app" "$window"; }
+shown() { other >/dev/null; }
+gone() { ! other >/dev/null; }
 options() {
   click 1000 1650
   xdotool key ctrl+a
@@ -50,13 +39,13 @@ options "'a b' c\\ d \"e  f\" "
 xdotool key alt+o                  # 参照（&O）
 within "no file picker" shown
 picker=$(other)
-xdotool windowfocus --sync "$picker"
+ready_for_keys "$picker"
 xdotool type --delay 5 "$picked"
 xdotool key Return
 within "the file picker stayed" gone
 within "the picker did not remember the picked file's whole folder" \
   grep -qxF "OPTDIR=\"$work/my files/\"" "$ini"
-xdotool windowfocus --sync "$window"
+ready_for_keys "$window"
 xdotool key alt+g                  # 実行(&G)
 within "the program's words never came" grep -qxF "$picked" "$work/LVKTMP.TXT"
 expected=$(printf 'a b\nc d\ne  f\n%s' "$picked")
@@ -69,7 +58,7 @@ xdotool key alt+g
 within "no message box" shown
 [ "$(xdotool getwindowname "$(other)")" = Lanvik ] || fail "the message box is no Lanvik one"
 [ ! -s "$work/LVKTMP.TXT" ] || fail "the program ran: $(cat "$work/LVKTMP.TXT")"
-xdotool windowfocus --sync "$(other)"
+ready_for_keys "$(other)"
 xdotool key Return
 within "the message box stayed" gone
 ! grep -qF "don't" "$ini" || fail "a line that did not run went into the history"

@@ -8,23 +8,11 @@
 # `lanvik` command, which asks the bus for a spare first; the bus is tried once.
 # Usage: silent_bus_test.sh LANVIK-COMMAND LANVIK-WINDOW-PROGRAM
 set -euo pipefail
-source "$(dirname "$0")/../support/needs.sh"
+source "$(dirname "$0")/../support/e2e.sh"
 needs Xvfb xdotool python3
 command=$1
 window_program=$2
-here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-app="" listener=""
-cleanup() {
-  # Each one, whether or not an earlier one has ended already (a kill that fails ends no trap).
-  for p in "$app" "$listener" "${XVFB_PID:-}"; do
-    if [ -n "$p" ]; then kill "$p" 2>/dev/null || true; fi
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-source "$here/../../scripts/xvfb.sh"
-start_xvfb
+start_display
 cp "$command" "$work/lanvik"
 cp "$window_program" "$work/lanvik-qt"
 printf '#!/bin/sh\nprintf %%s "$DBUS_SESSION_BUS_ADDRESS" >"%s/address"\nexit 2\n' "$work" >"$work/fail.sh"
@@ -43,23 +31,19 @@ while True:
         record.write("connection\n")
 PY
 listener=$!
+track "$listener"
 within "the silent bus did not start" test -S "$work/bus"
 
-DBUS_SESSION_BUS_ADDRESS="unix:path=$work/bus" "$work/lanvik" >"$work/lanvik.log" 2>&1 &
-app=$!
-window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Lanvik ' | head -n 1) ||
-  fail "no main window with a silent session bus: $(cat "$work/lanvik.log")"
+DBUS_SESSION_BUS_ADDRESS="unix:path=$work/bus" start_lanvik "$work/lanvik" "$work/lanvik.log"
 grep -qF 'セッションバスが応答しません' "$work/lanvik.log" ||
   fail "nothing said on the terminal: $(cat "$work/lanvik.log")"
 # The bus is waited for once a start: the command found it silent, and the window program,
 # told so, does not try it again.
 [ "$(wc -l <"$work/connections")" -eq 1 ] ||
   fail "the silent bus was tried $(wc -l <"$work/connections") times"
-xdotool windowfocus --sync "$window"
-sleep 0.5
 xdotool key Return
 within "the run stored no history" grep -q '^00=" "$' "$work/LANVIK.INI"
-kill -0 "$app" || fail "Lanvik ended"
+alive "$app" || fail "Lanvik ended"
 [ "$(cat "$work/address")" = "unix:path=$work/bus" ] ||
   fail "the program got the bus address $(cat "$work/address")"
 echo "1 passed, 0 failed"

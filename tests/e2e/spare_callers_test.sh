@@ -7,26 +7,13 @@
 # a spare of the new file; a caller on the spare's display, however it spells it, is served.
 # Usage: spare_callers_test.sh LANVIK-COMMAND LANVIK-QT
 set -euo pipefail
-source "$(dirname "$0")/../support/needs.sh"
+source "$(dirname "$0")/../support/e2e.sh"
 needs Xvfb xdotool dbus-daemon dbus-send gdbus
 command=$1 qt=$2
-here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-spare="" bus="" client="" xvfbs=()
-started=()  # every spare this test started, by pid
-cleanup() {
-  for p in "${started[@]}" "$spare" "$client" "$bus" "${xvfbs[@]}"; do
-    if [ -n "$p" ]; then kill "$p" 2>/dev/null || true; fi  # some have ended already
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-source "$here/../../scripts/xvfb.sh"
-start_xvfb
-xvfbs+=("$XVFB_PID")
+spare="" client=""
+start_display
 other=$DISPLAY
-start_xvfb
-xvfbs+=("$XVFB_PID")
+start_display
 own=$DISPLAY  # the spare's; each caller below names its display
 
 mkdir "$work/prog" "$work/elsewhere"
@@ -34,24 +21,7 @@ cp "$command" "$work/prog/lanvik"
 cp "$qt" "$work/prog/lanvik-qt"
 printf '[COMMON]\n' >"$work/prog/LANVIK.INI"
 
-# A bus of its own, which starts no services.
-cat >"$work/bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=$work</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*"/>
-    <allow receive_sender="*"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
-{ read -r address; read -r bus; } < <(dbus-daemon --config-file="$work/bus.conf" --fork \
-  --print-address=1 --print-pid=1)
-export DBUS_SESSION_BUS_ADDRESS=$address
+start_bus
 owner() {  # the pid of the process that owns org.lanvik.Lanvik
   local name
   name=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
@@ -62,22 +32,20 @@ owner() {  # the pid of the process that owns org.lanvik.Lanvik
     org.freedesktop.DBus.GetConnectionUnixProcessID "string:$name" | sed -n 's/^ *uint32 //p'
 }
 owned_by() { [ "$(owner)" = "$1" ]; }
-window_of() {  # the shown main window of a process on a display; fails when it has none
-  local w
-  w=$(DISPLAY=$2 xdotool search --all --onlyvisible --pid "$1" --name '^Lanvik ' 2>/dev/null |
-    head -n 1)
-  [ -n "$w" ] && echo "$w"
+main_window_on() {  # the shown main window of a process on a display; fails when it has none
+  DISPLAY=$2 window_of "$1" '^Lanvik '
 }
 # Starts `lanvik --verbose` on a display from a folder, in the background: sets `client`.
 call() {
   (cd "$2" && DISPLAY=$1 exec "$work/prog/lanvik" --verbose) >"$work/client.log" 2>&1 &
   client=$!
+  track "$client"
 }
 # The caller's window is a cold one: its own process shows it, and the spare shows none.
 cold() {
-  within "no cold window for $1: $(cat "$work/client.log")" window_of "$client" "$2"
-  ! window_of "$spare" "$own" >/dev/null || fail "the spare showed its window for $1"
-  ! window_of "$spare" "$other" >/dev/null || fail "the spare showed its window for $1"
+  within "no cold window for $1" --log "$work/client.log" main_window_on "$client" "$2"
+  ! main_window_on "$spare" "$own" >/dev/null || fail "the spare showed its window for $1"
+  ! main_window_on "$spare" "$other" >/dev/null || fail "the spare showed its window for $1"
   grep -qF "$3" "$work/client.log" || fail "--verbose did not say why for $1: $(cat "$work/client.log")"
   grep -qF 'ウィンドウを新しく起動します' "$work/client.log" || fail "--verbose for $1: $(cat "$work/client.log")"
   kill "$client"
@@ -89,7 +57,9 @@ cold() {
 # Started from a folder of its own, the spare waits in the home folder.
 (cd "$work/elsewhere" && DISPLAY=$own exec "$work/prog/lanvik" --spare) >"$work/spare.log" 2>&1 &
 spare=$!
-within "the spare took no name: $(cat "$work/spare.log")" owned_by "$spare"
+track "$spare"
+owned_by_another_than() { local p; p=$(owner) && [ "$p" != "$1" ]; }
+within "the spare took no name" --log "$work/spare.log" owned_by "$spare"
 [ "$(readlink "/proc/$spare/cwd")" = "$(cd ~ && pwd -P)" ] ||
   fail "the waiting spare holds the folder $(readlink "/proc/$spare/cwd")"
 
@@ -102,7 +72,8 @@ mkdir "$work/gone"
 (cd "$work/gone" && rmdir "$work/gone" && DISPLAY=$own exec "$work/prog/lanvik" --verbose) \
   >"$work/client.log" 2>&1 &
 client=$!
-within "no cold window in a removed folder: $(cat "$work/client.log")" window_of "$client" "$own"
+track "$client"
+within "no cold window in a removed folder" --log "$work/client.log" main_window_on "$client" "$own"
 [ "$(readlink "/proc/$client/cwd")" = "$work/gone (deleted)" ] ||
   fail "the cold window runs in $(readlink "/proc/$client/cwd")"
 cold "a removed folder" "$own" "作業フォルダーがわかりません"
@@ -128,24 +99,24 @@ cp "$qt" "$work/prog/lanvik-qt.new"
 mv -f "$work/prog/lanvik-qt.new" "$work/prog/lanvik-qt"
 call "$own" "$work/elsewhere"
 cold "a replaced program" "$own" "が起動後に置き換えられました" stepped-aside
-within "the replaced spare did not end" bash -c "! kill -0 $spare"
+within "the replaced spare did not end" eval "! alive $spare"
 wait "$spare" 2>/dev/null || true
 old=$spare
 spare=""
-within "no spare of the new program took the name" bash -c "p=\$($(declare -f owner); owner) && [ \"\$p\" != $old ]"
+within "no spare of the new program took the name" owned_by_another_than "$old"
 spare=$(owner)
-started+=("$spare")
+track "$spare"
 [ "$(readlink "/proc/$spare/exe")" = "$work/prog/lanvik-qt" ] ||
   fail "the new spare runs $(readlink "/proc/$spare/exe")"
 
 # The spare's own display, spelled as the local socket and with its screen: served.
 call "unix${own}.0" "$work/elsewhere"
-within "the spare shows no window for its own display: $(cat "$work/client.log")" \
-  window_of "$spare" "$own"
+within "the spare shows no window for its own display" --log "$work/client.log" \
+  main_window_on "$spare" "$own"
 wait "$client" || fail "lanvik failed: $(cat "$work/client.log")"
 client=""
 grep -qF 'ウィンドウを表示しました' "$work/client.log" || fail "--verbose said: $(cat "$work/client.log")"
 [ "$(readlink "/proc/$spare/cwd")" = "$work/elsewhere" ] || fail "the woken window runs elsewhere"
-within "no next spare took the name" bash -c "p=\$($(declare -f owner); owner) && [ \"\$p\" != $spare ]"
-started+=("$(owner)")
+within "no next spare took the name" owned_by_another_than "$spare"
+track "$(owner)"
 echo "1 passed, 0 failed"

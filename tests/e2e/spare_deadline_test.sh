@@ -6,47 +6,21 @@
 # started cold, still serves the next caller.
 # Usage: spare_deadline_test.sh LANVIK-COMMAND LANVIK-QT
 set -euo pipefail
-source "$(dirname "$0")/../support/needs.sh"
+source "$(dirname "$0")/../support/e2e.sh"
 needs Xvfb xdotool dbus-daemon dbus-send gdbus python3
 command=$1 qt=$2
-here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-spare="" bus="" client=""
-started=()  # every spare and window this test started, by pid
-cleanup() {
-  if [ -n "$spare" ]; then kill -CONT "$spare" 2>/dev/null || true; fi
-  for p in "${started[@]}" "$spare" "$client" "$bus" "${XVFB_PID:-}"; do
-    if [ -n "$p" ]; then kill "$p" 2>/dev/null || true; fi  # some have ended already
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-source "$here/../../scripts/xvfb.sh"
-start_xvfb
+spare="" client=""
+# A spare stopped when the test ends is continued, so that it can end.
+continue_spare() { if [ -n "$spare" ]; then kill -CONT "$spare" 2>/dev/null || true; fi; }
+trap 'continue_spare; e2e_end' EXIT
+start_display
 
 mkdir "$work/prog"
 cp "$command" "$work/prog/lanvik"
 cp "$qt" "$work/prog/lanvik-qt"
 printf '[COMMON]\n' >"$work/prog/LANVIK.INI"
 
-# A bus of its own, which starts no services.
-cat >"$work/bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=$work</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*"/>
-    <allow receive_sender="*"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
-{ read -r address; read -r bus; } < <(dbus-daemon --config-file="$work/bus.conf" --fork \
-  --print-address=1 --print-pid=1)
-export DBUS_SESSION_BUS_ADDRESS=$address
+start_bus
 owner() {  # the pid of the process that owns org.lanvik.Lanvik
   local name
   name=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
@@ -56,16 +30,18 @@ owner() {  # the pid of the process that owns org.lanvik.Lanvik
   dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
     org.freedesktop.DBus.GetConnectionUnixProcessID "string:$name" | sed -n 's/^ *uint32 //p'
 }
-windows_of() {  # how many shown main windows a process has
-  { xdotool search --all --onlyvisible --pid "$1" --name '^Lanvik ' 2>/dev/null || true; } | wc -l
+count_windows() {  # how many shown main windows a process has
+  local found
+  found=$(windows_of "$1" '^Lanvik ') || { echo 0; return; }
+  wc -l <<<"$found"
 }
 # The windows of the spare and of the caller, counted until a second after the first appeared;
 # fails at once on two.
 one_window() {
   local seen=0 n since=""
   for _ in $(seq 200); do
-    n=$(($(windows_of "$spare") + $(windows_of "$client")))
-    [ "$n" -le 1 ] || fail "try $1: $n windows (spare $(windows_of "$spare"), cold $(windows_of "$client")): $(cat "$work/client.log")"
+    n=$(($(count_windows "$spare") + $(count_windows "$client")))
+    [ "$n" -le 1 ] || fail "try $1: $n windows (spare $(count_windows "$spare"), cold $(count_windows "$client")): $(cat "$work/client.log")"
     if [ "$n" -eq 1 ] && [ -z "$since" ]; then since=$SECONDS seen=1; fi
     if [ -n "$since" ] && [ $((SECONDS - since)) -ge 2 ]; then break; fi
     sleep 0.05
@@ -76,7 +52,10 @@ one_window() {
 
 "$work/prog/lanvik" --spare >"$work/spare.log" 2>&1 &
 spare=$!
-within "the spare took no name: $(cat "$work/spare.log")" bash -c "[ \"\$($(declare -f owner); owner)\" = $spare ]"
+track "$spare"
+owned_by() { [ "$(owner)" = "$1" ]; }
+owned_by_another_than() { local p; p=$(owner) && [ "$p" != "$1" ]; }
+within "the spare took no name" --log "$work/spare.log" owned_by "$spare"
 
 warm=0 cold=0
 for try in $(seq 20); do
@@ -85,19 +64,20 @@ for try in $(seq 20); do
   kill -STOP "$spare"
   "$work/prog/lanvik" --verbose >"$work/client.log" 2>&1 &
   client=$!
-  sleep "$delay"
+  track "$client"
+  sleep "$delay"  # the moment the spare is continued, around the deadline: the test's own
   kill -CONT "$spare"
   one_window "$try"
-  if [ "$(windows_of "$spare")" -eq 1 ]; then
+  if [ "$(count_windows "$spare")" -eq 1 ]; then
     warm=$((warm + 1))
     wait "$client" || fail "try $try: lanvik failed: $(cat "$work/client.log")"
     client=""
     # The woken spare is a window now; the next spare it started takes the name.
-    within "try $try: no next spare" bash -c "p=\$($(declare -f owner); owner) && [ \"\$p\" != $spare ]"
+    within "try $try: no next spare" owned_by_another_than "$spare"
     kill "$spare"
     wait "$spare" 2>/dev/null || true
     spare=$(owner)
-    started+=("$spare")
+    track "$spare"
   else
     cold=$((cold + 1))
     kill "$client"
@@ -123,12 +103,14 @@ gdbus call --session --dest org.lanvik.Lanvik --object-path /org/lanvik/Lanvik \
   --method org.lanvik.Spare.Prepare "$(cat "$work/prepare.txt")" >"$work/gdbus.log" 2>&1 ||
   fail "the spare did not say yes: $(cat "$work/gdbus.log")"
 sleep 1
-[ "$(windows_of "$spare")" -eq 0 ] || fail "the spare showed its window to a caller that left"
+[ "$(count_windows "$spare")" -eq 0 ] || fail "the spare showed its window to a caller that left"
 
 # The spare, whatever it answered late, serves a caller that is not held up.
 "$work/prog/lanvik" --verbose >"$work/client.log" 2>&1 &  # a cold window, were it refused
 client=$!
-within "the spare does not serve" bash -c "[ \$($(declare -f windows_of); windows_of $spare) -eq 1 ]"
+track "$client"
+spare_shows_one() { [ "$(count_windows "$spare")" -eq 1 ]; }
+within "the spare does not serve" spare_shows_one
 wait "$client" || fail "lanvik failed: $(cat "$work/client.log")"
 client=""
 echo "1 passed, 0 failed"

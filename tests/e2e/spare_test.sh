@@ -6,22 +6,10 @@
 # window starts cold), nor does a spare with no bus at all stand in the way.
 # Usage: spare_test.sh LANVIK-COMMAND LANVIK-QT
 set -euo pipefail
-source "$(dirname "$0")/../support/needs.sh"
-needs Xvfb xdotool xprop dbus-daemon dbus-send gdbus
+source "$(dirname "$0")/../support/e2e.sh"
+needs Xvfb xdotool xprop dbus-daemon dbus-send
 command=$1 qt=$2
-here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-spare="" bus="" client=""
-started=()  # every spare and window this test started, by pid
-cleanup() {
-  for p in "${started[@]}" "$spare" "$client" "$bus" "${XVFB_PID:-}"; do
-    if [ -n "$p" ]; then kill "$p" 2>/dev/null || true; fi  # some have ended already
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-source "$here/../../scripts/xvfb.sh"
-start_xvfb
+start_display
 
 # A portable Lanvik: the command and the window program in a folder of their own.
 mkdir "$work/prog" "$work/elsewhere"
@@ -31,26 +19,7 @@ ini="$work/prog/LANVIK.INI"
 printf '%s\n' '[COMMON]' '00="/bin/sh"' 'TOP= 750' 'LEFT= 1500' 'WIDTH= 4500' '[/bin/sh]' 'DOS="1"' 'STDOUT="1"' 'STDERR="0"' 'VIEW="0"' 'LFN="0"' \
   "00=\"-c 'pwd; echo \"\$VAR\"; echo \"\$DESKTOP_STARTUP_ID\"'\"" >"$ini"
 
-# A bus of its own that starts no services and lets another user connect, as a shared bus would.
-cat >"$work/bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=$work</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/>
-    <allow send_destination="*"/>
-    <allow receive_sender="*"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
-chmod 755 "$work"
-{ read -r address; read -r bus; } < <(dbus-daemon --config-file="$work/bus.conf" --fork \
-  --print-address=1 --print-pid=1)
-export DBUS_SESSION_BUS_ADDRESS=$address
+start_bus
 owner() {  # the pid of the process that owns org.lanvik.Lanvik
   local name
   name=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
@@ -60,49 +29,39 @@ owner() {  # the pid of the process that owns org.lanvik.Lanvik
   dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
     org.freedesktop.DBus.GetConnectionUnixProcessID "string:$name" | sed -n 's/^ *uint32 //p'
 }
-window_of() {  # the shown main window of a process; fails when it has none
-  local w
-  w=$(xdotool search --all --onlyvisible --pid "$1" --name '^Lanvik ' 2>/dev/null | head -n 1)
-  [ -n "$w" ] && echo "$w"
+main_window_of() { window_of "$1" '^Lanvik '; }  # fails when the process shows none
+owned_by() { [ "$(owner)" = "$1" ]; }
+owned_by_another_than() { local p; p=$(owner) && [ "$p" != "$1" ]; }
+# The icon's sizes, read whole: the property holds all of its pixels.
+has_icon() {
+  local icon
+  icon=$(xprop -id "$1" _NET_WM_ICON) || return 1
+  grep -q 'Icon (16 x 16)' <<<"$icon"
 }
 
 "$work/prog/lanvik" --spare >"$work/spare.log" 2>&1 &
 spare=$!
-within "the spare took no name: $(cat "$work/spare.log")" owner
+track "$spare"
+within "the spare took no name" --log "$work/spare.log" owner
 [ "$(owner)" = "$spare" ] || fail "the name is not the spare's"
-! xdotool search --onlyvisible --name '^Lanvik ' >/dev/null 2>&1 || fail "the spare shows a window"
+! windows_of "$spare" >/dev/null || fail "the spare shows a window"
 # A second spare finds the name taken and says so.
 if "$work/prog/lanvik" --spare >"$work/second.log" 2>&1; then fail "a second spare started"; fi
 grep -q '待機できません' "$work/second.log" || fail "the second spare said: $(cat "$work/second.log")"
 
-# Another user's call is refused, and the spare stays a spare.
-if [ "$(id -u)" -eq 0 ]; then
-  if runuser -u nobody -- gdbus call --session --dest org.lanvik.Lanvik \
-    --object-path /org/lanvik/Lanvik --method org.freedesktop.Application.Activate '{}' \
-    >"$work/nobody.log" 2>&1; then
-    fail "another user woke the spare"
-  fi
-  grep -q 'AccessDenied' "$work/nobody.log" || fail "another user's call got: $(cat "$work/nobody.log")"
-  [ "$(owner)" = "$spare" ] || fail "the spare gave up its name to another user's call"
-  ! xdotool search --onlyvisible --name '^Lanvik ' >/dev/null 2>&1 ||
-    fail "another user's call showed the window"
-fi
-
 # Woken from another folder with a variable of its own; the command ends once the spare has it.
 (cd "$work/elsewhere" && VAR="from the caller" DESKTOP_STARTUP_ID="lanvik-test_TIME42" \
   "$work/prog/lanvik") || fail "lanvik failed"
-within "the spare shows no window" window_of "$spare"
-window=$(window_of "$spare")
-within "no new spare took the name" bash -c "p=\$($(declare -f owner); owner) && [ \"\$p\" != $spare ]"
-started+=("$(owner)")
-# grep reads the whole property: with -q it would stop at the first size, and xprop, writing the
-# larger ones still, would end on a broken pipe, which pipefail takes for no icon.
-xprop -id "$window" _NET_WM_ICON | grep 'Icon (16 x 16)' >/dev/null ||
-  fail "the window has no icon: $(xprop -id "$window" _NET_WM_ICON | head -c 200)"
+within "the spare shows no window" main_window_of "$spare"
+window=$(main_window_of "$spare")
+within "no new spare took the name" owned_by_another_than "$spare"
+next=$(owner)
+track "$next"
+has_icon "$window" || fail "the window has no icon: $(xprop -id "$window" _NET_WM_ICON | cut -c 1-200)"
 # The launch's startup token, which the window manager gives the focus by, is the window's.
-xprop -id "$window" _NET_STARTUP_ID | grep -qF '"lanvik-test_TIME42"' ||
-  fail "the window has not the caller's startup token: $(xprop -id "$window" _NET_STARTUP_ID)"
-xdotool windowfocus --sync "$window"
+token=$(xprop -id "$window" _NET_STARTUP_ID)
+grep -qF '"lanvik-test_TIME42"' <<<"$token" || fail "the window has not the caller's startup token: $token"
+ready_for_keys "$window"
 xdotool key Return
 within "no result file" test -s "$work/prog/LVKTMP.TXT"
 diff <(printf '%s\n' "$work/elsewhere" "from the caller" "") "$work/prog/LVKTMP.TXT" ||
@@ -113,8 +72,7 @@ grep -q 'Position: 100,50' <<<"$geometry" && grep -q 'Geometry: 300x' <<<"$geome
   fail "the window is not where the file says: $geometry"
 # The woken spare is an ordinary Lanvik: Alt+Q ends it and stores its place.
 xdotool key alt+q
-within "the woken spare did not end" bash -c "! kill -0 $spare"
-spare=""
+within "the woken spare did not end" eval "! alive $spare"
 for line in 'TOP= 750' 'LEFT= 1500' 'WIDTH= 4500'; do
   grep -qxF "$line" "$ini" || fail "quitting did not store $line: $(cat "$ini")"
 done
@@ -123,52 +81,50 @@ done
 printf '[COMMON]\n' >"$work/other.ini"
 "$work/prog/lanvik" --settings "$work/other.ini" >"$work/cold.log" 2>&1 &
 client=$!
-within "no cold window for the other settings file" window_of "$client"
+track "$client"
+within "no cold window for the other settings file" main_window_of "$client"
 # A cold window takes its icon after its first paint.
-within "the cold window has no icon" bash -c \
-  "xprop -id $(window_of "$client") _NET_WM_ICON | grep -q 'Icon (16 x 16)'"
+within "the cold window has no icon" has_icon "$(main_window_of "$client")"
 kill "$client"
 wait "$client" 2>/dev/null || true
-client=""
 
 # Nor does it serve a caller whose environment chooses the interface's language otherwise: its
 # window is made in the spare's language.
 LANGUAGE=en "$work/prog/lanvik" >"$work/english.log" 2>&1 &
 client=$!
-within "no cold window for another language: $(cat "$work/english.log")" window_of "$client"
-[ "$(owner)" = "${started[0]}" ] || fail "the spare woke for another language"
+track "$client"
+within "no cold window for another language" --log "$work/english.log" main_window_of "$client"
+owned_by "$next" || fail "the spare woke for another language"
 kill "$client"
 wait "$client" 2>/dev/null || true
-client=""
 
 # A spare for a settings file named relative to its folder serves that file to a caller in
 # another folder that names it absolutely.
 mkdir "$work/files"
-kill "${started[0]}"  # the next spare, which holds the name
-within "the next spare kept the name" bash -c "! ($(declare -f owner); owner)"
+kill "$next"  # the next spare, which holds the name
+within "the next spare kept the name" eval "! owner"
 printf '[COMMON]\nLEFT= 3000\nTOP= 1500\nWIDTH= 6000\n' >"$work/files/named.ini"
 (cd "$work/files" && exec "$work/prog/lanvik" --spare --settings named.ini) >"$work/named.log" 2>&1 &
 spare=$!
-within "the spare for named.ini took no name: $(cat "$work/named.log")" bash -c \
-  "p=\$($(declare -f owner); owner) && [ \"\$p\" = $spare ]"
+track "$spare"
+within "the spare for named.ini took no name" --log "$work/named.log" owned_by "$spare"
 # Edited while the spare waits, to as many bytes and with its modification time put back, as a
 # tool that keeps the time does: the woken spare reads the file as it is now.
 touch -r "$work/files/named.ini" "$work/stamp"
 printf '[COMMON]\nLEFT= 4500\nTOP= 2250\nWIDTH= 6000\n' >"$work/files/named.ini"
 touch -r "$work/stamp" "$work/files/named.ini"
 (cd "$work/elsewhere" && "$work/prog/lanvik" --settings "$work/files/named.ini") || fail "lanvik failed"
-within "the spare for named.ini shows no window" window_of "$spare"
-geometry=$(xdotool getwindowgeometry "$(window_of "$spare")")
+within "the spare for named.ini shows no window" main_window_of "$spare"
+geometry=$(xdotool getwindowgeometry "$(main_window_of "$spare")")
 grep -q 'Position: 300,150' <<<"$geometry" || fail "the spare did not read named.ini as edited: $geometry"
+within "no new spare took the name after the one for named.ini" owned_by_another_than "$spare"
+track "$(owner)"
 kill "$spare"
 wait "$spare" 2>/dev/null || true
-spare=""
 
 # No bus at all: the command starts the window cold, as ever.
 DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" "$work/prog/lanvik" >"$work/nobus.log" 2>&1 &
 client=$!
-within "no cold window without a bus: $(cat "$work/nobus.log")" window_of "$client"
-kill "$client"
-wait "$client" 2>/dev/null || true
-client=""
+track "$client"
+within "no cold window without a bus" --log "$work/nobus.log" main_window_of "$client"
 echo "1 passed, 0 failed"

@@ -5,20 +5,16 @@
 # place) and typing, which the headless compositor's seat, without a keyboard, cannot take.
 # Usage: wayland_test.sh APP-TEST PLATFORM-GUI-TEST
 set -euo pipefail
-source "$(dirname "$0")/../support/needs.sh"
+source "$(dirname "$0")/../support/e2e.sh"
 needs weston
 app_test=$1
 gui_test=$2
-work=$(mktemp -d)
-weston=""
-trap '[ -n "$weston" ] && kill "$weston" 2>/dev/null; rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
 socket="lanvik-wayland-$$"
 weston --backend=headless-backend.so --socket="$socket" --idle-time=0 >"$work/weston.log" 2>&1 &
-weston=$!
-for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/$socket" ] && break; sleep 0.1; done
-[ -S "$XDG_RUNTIME_DIR/$socket" ] || { echo "FAIL: Weston did not start"; cat "$work/weston.log"; exit 1; }
+track "$!"
+within "Weston did not start" --log "$work/weston.log" test -S "$XDG_RUNTIME_DIR/$socket"
 export WAYLAND_DISPLAY=$socket QT_QPA_PLATFORM=wayland
 unset DISPLAY
 # Under the sanitizers, the Wayland client library and Qt's Wayland plugin keep allocations of
@@ -26,5 +22,5 @@ unset DISPLAY
 # on the offscreen platform.
 [ -n "${ASAN_OPTIONS:-}" ] && export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"
 
-"$app_test" --gtest_brief=1 --gtest_filter='Dialogs.*:SharedSettings.*:Table/*:MainWindowTest.TheInside*:MainWindowTest.QuitWhere*:MainWindowTest.Controls*:MainWindowTest.RunButton*:MainWindowTest.CloseBox*:-Table/RestoredGeometry.*:Dialogs.AddOpens*:Dialogs.SettingsShow*:*Completes*:*UsableAtOnce*:*ShiftDelete*:*Forgetting*:Table/FirstKeys.*:Table/BoxKey.*:Dialogs.EachSettingsButton*'
+"$app_test" --gtest_brief=1 --gtest_filter='Dialogs.*:SharedSettings.*:Table/*:MainWindowTest.TheInside*:MainWindowTest.QuitWhere*:MainWindowTest.Controls*:MainWindowTest.RunButton*:MainWindowTest.CloseBox*:-Table/RestoredGeometry.*:Dialogs.AddOpens*:Dialogs.SettingsShow*:*Completes*:*UsableAtOnce*:*ThatHangs*:*ShiftDelete*:*Forgetting*:Table/FirstKeys.*:Table/BoxKey.*:Dialogs.EachSettingsButton*'
 "$gui_test" --gtest_brief=1 --gtest_filter='DesktopWait.*:RealDialog.*:Table/*:CheckBoxEvents.*:DropDownListEvents.*:EditComboEvents.APasted*:EditComboEvents.TextStays*:-Table/TypedNames.*'

@@ -5,15 +5,8 @@
 # is. The command is run alone, without its window program, so that only its own loading is seen.
 # Usage: client_libraries_test.sh LANVIK-COMMAND
 set -euo pipefail
-source "$(dirname "$0")/../support/needs.sh"
+source "$(dirname "$0")/../support/e2e.sh"
 needs dbus-daemon
-work=$(mktemp -d)
-bus=""
-cleanup() {
-  if [ -n "$bus" ]; then kill "$bus" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
 cp "$1" "$work/lanvik"
 # Runs the command with the environment given; its loader's record of what it loaded is kept.
 loads() {
@@ -26,18 +19,8 @@ loads DISPLAY=:0 >"$work/without"
 grep -q 'calling init' "$work/without" || fail "the loader's record is empty: $(cat "$work/without")"
 ! grep -E 'libdbus|libsystemd' "$work/without" || fail "libdbus was loaded without a bus"
 
-cat >"$work/bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=$work</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default"><allow send_destination="*"/><allow receive_sender="*"/></policy>
-</busconfig>
-CONF
-{ read -r address; read -r bus; } < <(dbus-daemon --config-file="$work/bus.conf" --fork \
-  --print-address=1 --print-pid=1)
+start_bus
+address=$DBUS_SESSION_BUS_ADDRESS
 loads DISPLAY=:0 DBUS_SESSION_BUS_ADDRESS="$address" >"$work/with"
 grep -q 'calling init: .*libdbus-1.so.3' "$work/with" || fail "libdbus was not loaded with a bus"
 echo "1 passed, 0 failed"

@@ -3,11 +3,10 @@
 # Installs the build into a temporary prefix and checks the portable Lanvik it gives.
 # Usage: install_test.sh BUILD-DIR
 set -euo pipefail
-source "$(dirname "$0")/../support/needs.sh"
+source "$(dirname "$0")/../support/e2e.sh"
 needs desktop-file-validate
 build=$1
-prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
+prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 [ -x "$prefix/bin/lanvik" ] || fail "no bin/lanvik"
@@ -56,14 +55,13 @@ desktop-file-validate "$autostart" || fail "the autostart entry does not validat
 
 # A portable folder copied whole: its command finds its own window program.
 cp -a "$prefix" "$prefix.copy"
-trap 'rm -rf "$prefix" "$prefix.copy"' EXIT
 rm -rf "$prefix/libexec"  # the copy must not need the original's
 [[ $(env -u DBUS_SESSION_BUS_ADDRESS "$prefix.copy/bin/lanvik" --version) =~ ^lanvik\ [0-9] ]] ||
   fail "the copied folder's lanvik does not run"
 
 # The README's steps that put Lanvik in the menu work in a fresh home folder.
-home=$(mktemp -d)
-trap 'rm -rf "$prefix" "$prefix.copy" "$home"' EXIT
+home="$work/home"
+mkdir "$home"
 readme="$(dirname "$0")/../../README.md"
 steps=$(sed -n '/^## Installing it into a folder of your own/,/^## /p' "$readme" |
   grep -E '^    (mkdir|ln|cp) ' | sed "s|~/opt/lanvik|$prefix|g")

@@ -4,11 +4,9 @@
 # configured as the README says, has no benchmark among its targets.
 # Usage: package_build_test.sh SOURCE-DIR
 set -euo pipefail
-source "$(dirname "$0")/../support/needs.sh"
+source "$(dirname "$0")/../support/e2e.sh"
 needs cmake ninja
 source=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 step=$(sed -n '/^## A Debian package/,/^## /p' "$source/README.md" | grep -E '^    cmake -S \. ' | head -n 1)
 [ -n "$step" ] || fail "the README's package build was not found"
 # shellcheck disable=SC2086

@@ -4,17 +4,16 @@
 # it depends on, what lintian says; then the packaged program, started by a normal user, keeps
 # its settings and results in the XDG folders. Usage: package_test.sh BUILD-DIR
 set -euo pipefail
-source "$(dirname "$0")/../support/needs.sh"
+source "$(dirname "$0")/../support/e2e.sh"
 needs cpack dpkg-deb lintian
 build=$1
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 cpack -G DEB -B "$work" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1 ||
   fail "cpack: $(cat "$work/cpack.log")"
-deb=$(ls "$work"/lanvik_*_*.deb 2>/dev/null | head -n 1)
-[ -n "$deb" ] || fail "no lanvik_<version>_<arch>.deb"
+debs=("$work"/lanvik_*_*.deb)
+deb=${debs[0]}
+[ -f "$deb" ] || fail "no lanvik_<version>_<arch>.deb"
 [[ $(basename "$deb") =~ ^lanvik_[0-9]+\.[0-9]+\.[0-9]+_$(dpkg --print-architecture)\.deb$ ]] ||
   fail "the package is named $(basename "$deb")"
 

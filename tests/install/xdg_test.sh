@@ -6,21 +6,11 @@
 # Usage: xdg_test.sh LANVIK-BINARY [WINDOW-PROGRAM]   (the second for a `lanvik` command, which
 # finds its window program in ../libexec/lanvik as installed)
 set -euo pipefail
-source "$(dirname "$0")/../support/needs.sh"
-needs Xvfb xdotool setpriv
+source "$(dirname "$0")/../support/e2e.sh"
+needs Xvfb xdotool xprop setpriv
 binary=$1
-here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
 chmod 755 "$work"
-app=""
-cleanup() {
-  [ -n "$app" ] && kill "$app" 2>/dev/null || true
-  kill "${XVFB_PID:-}" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-source "$here/../../scripts/xvfb.sh"
-start_xvfb
+start_display
 
 # The program's folder: root's when the tests run as root, read-only otherwise.
 mkdir "$work/bin"
@@ -41,17 +31,17 @@ run() {
   "${as_user[@]}" env -u XDG_CONFIG_HOME -u XDG_CACHE_HOME HOME="$home" QT_QPA_PLATFORM=xcb \
     DISPLAY="$DISPLAY" "$work/bin/lanvik" >"$work/lanvik.log" 2>&1 &
   app=$!
-  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Lanvik ' | head -n 1) ||
-    fail "no main window: $(cat "$work/lanvik.log")"
-  sleep 0.5
-  ! xdotool search --onlyvisible --name '^Lanvik$' >/dev/null 2>&1 ||
-    fail "a message box appeared"
+  track "$app"
+  within "no main window" --log "$work/lanvik.log" window_of "$app" '^Lanvik '
+  window=$(window_of "$app" '^Lanvik ')
+  # A message box would come before the main window takes keys.
+  ready_for_keys "$window"
+  ! window_of "$app" '^Lanvik$' >/dev/null || fail "a message box appeared"
 }
 quit() {
-  xdotool windowfocus --sync "$window" key alt+q
-  for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-  ! kill -0 "$app" 2>/dev/null || fail "Lanvik did not end"
-  app=""
+  ready_for_keys "$window"
+  xdotool key alt+q
+  within "Lanvik did not end" eval "! alive $app"
 }
 
 ini="$home/.config/lanvik/LANVIK.INI"
@@ -67,8 +57,7 @@ quit
 sed -i 's|^\[COMMON\]$|[COMMON]\n00="/bin/echo"|' "$ini"
 printf '[/bin/echo]\nDOS="0"\nSTDOUT="1"\nSTDERR="0"\nVIEW="0"\n' >>"$ini"
 run
-xdotool windowfocus --sync "$window" key Return
-for _ in $(seq 100); do [ -s "$home/.cache/lanvik/LVKTMP.TXT" ] && break; sleep 0.1; done
-[ -s "$home/.cache/lanvik/LVKTMP.TXT" ] || fail "the run's output is not in ~/.cache/lanvik"
+xdotool key Return
+within "the run's output is not in ~/.cache/lanvik" test -s "$home/.cache/lanvik/LVKTMP.TXT"
 quit
 echo "1 passed, 0 failed"

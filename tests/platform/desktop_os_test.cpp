@@ -6,6 +6,7 @@
 #include "support/files.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -144,7 +145,11 @@ TEST(WaitCursor, ShowsOnlyWhenTheWaitLasts) {
   };
   waitFor("0");
   ui.SetMousePointer(MousePointer::Default);
-  QTest::qWait(200);
+  // Until the cursor shows, or twice its patience (100 ms) has passed since the wait ended.
+  QElapsedTimer since;
+  since.start();
+  QTest::qWaitFor(
+      [&] { return QApplication::overrideCursor() != nullptr || since.elapsed() > 200; }, 5000);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "shown for a quick program";
 
   waitFor("0.5");

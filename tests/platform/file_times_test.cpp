@@ -1,17 +1,19 @@
 // SPDX-License-Identifier: MIT
-// Settings files on a file system whose times have whole seconds (ext4 with small inodes, as
-// older installations and some USB sticks have), edited by another program that sets the
-// modification time back. As root the test makes such a file system in an image and mounts it;
-// elsewhere it runs the same edits in the temporary folder, whose times are finer. And files
-// younger than a tick of their times, read again.
+// Settings files edited by another program that sets the modification time back: on a file
+// system whose times have whole seconds (ext4 with small inodes, as older installations and some
+// USB sticks have), which the test makes in an image and mounts as root, and on one with finer
+// times. And files younger than a tick of their times, read again.
 #include "platform/ini/file_cache.h"
 #include "platform/ini/profile.h"
 #include "support/files.h"
 #include "support/printers.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -20,7 +22,6 @@
 #include <unistd.h>
 
 #include <ctime>
-#include <iostream>
 #include <latch>
 #include <thread>
 #include <vector>
@@ -35,40 +36,75 @@ bool RunTool(const QString& program, const QStringList& arguments) {
   return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
+// Waits until the condition holds, at most `seconds`: whether it did.
+template <typename Condition>
+bool WaitUntil(Condition condition, int seconds) {
+  QDeadlineTimer deadline(seconds * 1000);
+  while (!condition()) {
+    if (deadline.hasExpired()) return false;
+    QThread::msleep(20);
+  }
+  return true;
+}
+
+// Whether this process still has a file under the folder open (the releaser of replaced files
+// lets them go on a thread of its own, a moment after the write).
+bool HoldsAFileUnder(const QString& folder) {
+  const QDir fds(QStringLiteral("/proc/self/fd"));
+  for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+    const QString target = QFile::symLinkTarget(fds.filePath(fd));
+    if (target == folder || target.startsWith(folder + u'/')) return true;
+  }
+  return false;
+}
+
+// A file system with whole-second times, made in an image on a loop device and mounted: as
+// root only. Whatever the test did, the mount and the loop device go at its end.
 class OneSecondTimes : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(tmp_.isValid());
-    dir_ = tmp_.path();
-    if (::geteuid() == 0) {
-      const QString image = tmp_.filePath(QStringLiteral("times.img"));
-      const QString mount = tmp_.filePath(QStringLiteral("mnt"));
-      QFile file(image);
-      if (QDir().mkpath(mount) && file.open(QIODevice::WriteOnly) && file.resize(8 << 20)) {
-        file.close();
-        if (RunTool(QStringLiteral("mkfs.ext4"),
-                    {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-I"),
-                     QStringLiteral("128"), image}) &&
-            RunTool(QStringLiteral("mount"),
-                    {QStringLiteral("-o"), QStringLiteral("loop"), image, mount})) {
-          mounted_ = mount;
-          dir_ = mount;
-        }
-      }
-    }
-    if (mounted_.isEmpty())
-      std::cerr << "No file system with 1-second times could be mounted (that needs root and a "
-                   "loop device): the edits run in the temporary folder, whose times are finer.\n";
+    if (::geteuid() != 0)
+      GTEST_SKIP() << "only root can mount a file system with 1-second times here";
+    const QString image = tmp_.filePath(QStringLiteral("times.img"));
+    const QString mount = tmp_.filePath(QStringLiteral("mnt"));
+    QFile file(image);
+    ASSERT_TRUE(QDir().mkpath(mount) && file.open(QIODevice::WriteOnly) && file.resize(8 << 20));
+    file.close();
+    ASSERT_TRUE(
+        RunTool(QStringLiteral("mkfs.ext4"), {QStringLiteral("-q"), QStringLiteral("-F"),
+                                              QStringLiteral("-I"), QStringLiteral("128"), image}));
+    QProcess losetup;
+    losetup.start(QStringLiteral("losetup"),
+                  {QStringLiteral("--find"), QStringLiteral("--show"), image});
+    if (!losetup.waitForFinished(60000) || losetup.exitCode() != 0)
+      GTEST_SKIP() << "no loop device to mount a file system with 1-second times: "
+                   << losetup.readAllStandardError().toStdString();
+    loop_ = QString::fromLocal8Bit(losetup.readAllStandardOutput()).trimmed();
+    if (!RunTool(QStringLiteral("mount"), {loop_, mount}))
+      GTEST_SKIP() << "the file system with 1-second times could not be mounted on " +
+                          loop_.toStdString();
+    mounted_ = mount;
+    dir_ = mount;
   }
   void TearDown() override {
     if (!mounted_.isEmpty()) {
-      EXPECT_TRUE(RunTool(QStringLiteral("umount"), {mounted_}));
+      // Unmounted once this process lets go of its files there; tried again while the system
+      // holds it a moment longer; at last detached, to go when nothing uses it any more.
+      EXPECT_TRUE(WaitUntil([&] { return !HoldsAFileUnder(mounted_); }, 10))
+          << "a file under the mount is still open";
+      const bool unmounted =
+          WaitUntil([&] { return RunTool(QStringLiteral("umount"), {mounted_}); }, 10);
+      if (!unmounted) (void)RunTool(QStringLiteral("umount"), {QStringLiteral("-l"), mounted_});
+      EXPECT_TRUE(unmounted) << "the file system was busy: detached lazily";
     }
+    if (!loop_.isEmpty()) (void)RunTool(QStringLiteral("losetup"), {QStringLiteral("-d"), loop_});
   }
 
   QTemporaryDir tmp_;
   QString dir_;
   QString mounted_;
+  QString loop_;
 };
 
 timespec StatusTime(const QString& path) {
@@ -118,7 +154,7 @@ TEST_F(OneSecondTimes, TwoEditsInOneSecondThatSetTheTimeBackAreBothSeen) {
     ASSERT_EQ(Read(ini, u"K"), QStringLiteral("bbbb"));
     EditInPlace(ini, value, "cccc", old);
     const timespec second = StatusTime(ini);
-    if (!mounted_.isEmpty() && (first.tv_sec != second.tv_sec || first.tv_nsec != second.tv_nsec))
+    if (first.tv_sec != second.tv_sec || first.tv_nsec != second.tv_nsec)
       continue;  // the second edit came a second later
     EXPECT_EQ(Read(ini, u"K"), QStringLiteral("cccc"));
     // A write of another key keeps the other program's edit.
@@ -127,6 +163,34 @@ TEST_F(OneSecondTimes, TwoEditsInOneSecondThatSetTheTimeBackAreBothSeen) {
     return;
   }
   FAIL() << "no two edits fell within one second of the file's times";
+}
+
+// A file last changed long enough ago is taken from the cache while its status is unchanged;
+// an edit to as many bytes that sets the modification time back leaves it all as it was but the
+// status time, which nobody can set: the edit is seen.
+TEST(SettledFile, AnEditThatPutsTheTimeBackIsSeen) {
+  QTemporaryDir dir;
+  const QString ini = dir.filePath(QStringLiteral("LANVIK.INI"));
+  test::WriteBytes(ini, "[S]\nK=aaaa\n");
+  timespec old{};
+  ::clock_gettime(CLOCK_REALTIME, &old);
+  old.tv_sec -= 3600;
+  const timespec times[2] = {old, old};
+  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(ini).constData(), times, 0), 0);
+  // Older than a tick of the file's times (50 ms for fine times, two seconds for coarse ones).
+  const timespec changed = StatusTime(ini);
+  const bool fine = changed.tv_nsec % 1000000 != 0;
+  const auto settled = [&] {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const long long ms =
+        (now.tv_sec - changed.tv_sec) * 1000LL + (now.tv_nsec - changed.tv_nsec) / 1000000;
+    return ms > (fine ? 200 : 2500);
+  };
+  ASSERT_TRUE(WaitUntil(settled, 10));
+  ASSERT_EQ(Read(ini, u"K"), QStringLiteral("aaaa"));
+  EditInPlace(ini, 6, "bbbb", old);
+  EXPECT_EQ(Read(ini, u"K"), QStringLiteral("bbbb"));
 }
 
 // A file younger than a tick of its times is read again at every access; unchanged, it keeps

@@ -33,14 +33,15 @@ bool Within(const std::function<bool()>& condition) {
   return true;
 }
 
-// A dbus-daemon of the test's own, for the whole suite.
+// A dbus-daemon of the test's own, for the whole suite, from the tests' configuration, which lists
+// no service folder: a notification service installed on the machine is never started on demand.
 class PrivateBus {
  public:
   PrivateBus() {
     if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()) return;
     daemon_.start(QStringLiteral("dbus-daemon"),
-                  {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                   QStringLiteral("--print-address=1")});
+                  {QStringLiteral("--config-file=" LANVIK_TEST_BUS_CONFIG),
+                   QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
     if (!daemon_.waitForStarted() || !Within([this] { return daemon_.canReadLine(); })) return;
     address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
   }

@@ -3,6 +3,7 @@
 #include "platform/system/os.h"
 #include "platform/system/paths.h"
 #include "support/cases.h"
+#include "support/environment.h"
 #include "support/files.h"
 
 #include <QDir>
@@ -167,6 +168,9 @@ class LaunchFailure : public Processes, public ::testing::WithParamInterface<Fai
 // The message names the program, then gives the system's own description, in the user's
 // language where the system has one: "/usr/bin/foo: そのようなファイルやディレクトリはありません".
 TEST_P(LaunchFailure, NamesTheProgramAndTheSystemsDescription) {
+  // A PATH of the system's folders only: a folder of the caller's this user may not search (root's,
+  // under runuser) would make a missing program one that may not be run.
+  const test::ScopedEnvironment path("PATH", "/usr/bin:/bin");
   test::WriteBytes(Path("plain.txt"), "not a program\n");
   const QString big = QString(3 * 1024 * 1024, u'a');
   const auto filled = [&](const char* s) {

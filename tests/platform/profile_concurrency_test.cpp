@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <latch>
 #include <random>
 #include <thread>
 #include <vector>
@@ -106,6 +107,52 @@ TEST(TwoWriters, LoseNoKey) {
     }
   }
   EXPECT_EQ(present, 2 * kKeys);
+}
+
+// Threads of one process that wait for the folder's lock at the same time, behind another
+// process that holds it and then among themselves: the wait on the lock is shared by them, and
+// whichever takes the lock it got is the only one that writes; the others wait on. Each thread
+// writes keys of its own, and a write that failed for want of the lock is given again, as the
+// window does: every key is there at the end.
+TEST(ThreadsOfOneProcess, WaitingForTheLockTogetherLoseNoKey) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("LANVIK.INI"));
+  constexpr int kThreads = 8;
+  constexpr int kWrites = 40;
+  test::LockHolder holder(dir.path());
+  ASSERT_TRUE(holder.holding());
+  std::atomic<int> otherFailures = 0;
+  std::latch started(kThreads + 1);
+  std::vector<std::thread> writers;
+  for (int t = 0; t < kThreads; ++t) {
+    writers.emplace_back([&, t] {
+      started.arrive_and_wait();
+      for (int i = 0; i < kWrites; ++i) {
+        const QString key = QStringLiteral("T%1_%2").arg(t).arg(i);
+        for (;;) {
+          const WriteOutcome outcome = WriteProfileString(u"S", key, QString::number(i), path);
+          if (outcome.stored()) break;
+          if (outcome.failure.step != WriteStep::Lock) {
+            ++otherFailures;
+            break;
+          }
+        }
+      }
+    });
+  }
+  started.arrive_and_wait();
+  holder.LetGo();
+  for (std::thread& t : writers) t.join();
+  EXPECT_EQ(otherFailures, 0);
+  const IniText text(test::ReadBytes(path));
+  QStringList lost;
+  for (int t = 0; t < kThreads; ++t) {
+    for (int i = 0; i < kWrites; ++i) {
+      const QString key = QStringLiteral("T%1_%2").arg(t).arg(i);
+      if (text.Value(u"S", key) != QString::number(i)) lost << key;
+    }
+  }
+  EXPECT_TRUE(lost.isEmpty()) << lost.size() << " keys lost: " << lost.join(u' ').toStdString();
 }
 
 // Threads of one process share the files last read: readers of the file and of the files a

@@ -8,11 +8,9 @@
 # The README's table of the window in English shows the translations as they are.
 # Usage: translations_test.sh LUPDATE SOURCE-DIR
 set -euo pipefail
-source "$(dirname "$0")/../support/needs.sh"
+source "$(dirname "$0")/../support/e2e.sh"
 needs python3
 lupdate=$1 source=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 # A text written as a plain string is not marked for translation: lupdate would not see it.
 plain=$(sed -E '/^inline const QString (kCaptionPrefix|kMessageTitle|kEnglish[A-Za-z0-9_]*) .*;$/d
   /^inline const QString kEnglish[A-Za-z0-9_]* /,/;$/d' "$source/resources/texts.h" | grep -nE 'QStringLiteral|QString::fromUtf8\("' |

@@ -93,7 +93,7 @@ namespace {
 struct LockWait {
   Mutex mutex;
   std::condition_variable_any done;
-  // a dup() of the descriptor it was started for; -1 once let go
+  // a descriptor of the folder of its own, not shared with any FolderLock's; -1 once let go
   int fd GUARDED_BY(mutex) = -1;
   std::optional<bool> locked GUARDED_BY(mutex);  // set when the kernel's wait returned
   int error GUARDED_BY(mutex) = 0;               // its errno when it failed
@@ -140,7 +140,10 @@ void AwaitLock(const std::shared_ptr<LockWait>& wait, const QByteArray& folder, 
 
 // The kernel's wait, which hands the lock on in turn, runs on a thread of its own (LockWait),
 // and a lock not had within a second fails the write rather than hang the program. The wait
-// locks a dup() of a descriptor of the folder, and whoever takes its lock keeps that dup.
+// locks a descriptor of the folder opened for it alone, and whoever takes its lock keeps that
+// descriptor. Not a dup() of the descriptor of the write that started the wait: a lock belongs
+// to the open file, which a dup() shares, so when another write of this process took the lock,
+// that one's own try would find the lock its own and both would write.
 WriteFailure FolderLock::Wait() {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
   LockWaits& waits = LockWaits::Instance();
@@ -157,7 +160,7 @@ WriteFailure FolderLock::Wait() {
       if (!slot) {
         auto fresh = std::make_shared<LockWait>();
         // Known to nobody else until it is in the slot.
-        const int shared = ::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0);
+        const int shared = ::openat(fd_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (shared < 0) {
           const int error = errno;
           waits.byFolder.remove(folder_);

@@ -61,13 +61,22 @@ QString UserFolderPath(UserFolder which) {
   return QStandardPaths::writableLocation(base) + QStringLiteral("/lanvik");
 }
 
-QFuture<QStringList> ListProgramsOnPath() {
+QStringList ProgramsInFolder(const QString& folder) {
+  QStringList names;
+  const QFileInfoList files =
+      QDir(folder).entryInfoList(QDir::Files | QDir::Executable | QDir::NoDotAndDotDot);
+  for (const QFileInfo& file : files) names << file.fileName();
+  return names;
+}
+
+QFuture<QStringList> ListProgramsOnPath(FolderReader read) {
   QPromise<QStringList> promise;
   QFuture<QStringList> future = promise.future();
   promise.start();
   QStringList folders = qEnvironmentVariable("PATH").split(u':', Qt::SkipEmptyParts);
   folders.removeDuplicates();
-  auto list = [folders = std::move(folders), promise = std::move(promise)]() mutable {
+  auto list = [folders = std::move(folders), promise = std::move(promise),
+               read = std::move(read)]() mutable {
     std::set<std::pair<dev_t, ino_t>> seen;
     for (const QString& folder : folders) {
       if (promise.isCanceled()) break;
@@ -75,10 +84,7 @@ QFuture<QStringList> ListProgramsOnPath() {
       if (::stat(EncodePath(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
           !seen.insert({st.st_dev, st.st_ino}).second)
         continue;
-      QStringList names;
-      const QFileInfoList files =
-          QDir(folder).entryInfoList(QDir::Files | QDir::Executable | QDir::NoDotAndDotDot);
-      for (const QFileInfo& file : files) names << file.fileName();
+      QStringList names = read(folder);
       if (!names.isEmpty()) promise.addResult(std::move(names));
     }
     promise.finish();

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include <optional>
 
 // How the files Lanvik writes are found on the file system: its settings file and result files.
@@ -31,13 +33,18 @@ namespace lanvik::platform {
 // $XDG_CONFIG_HOME/lanvik (~/.config/lanvik) and $XDG_CACHE_HOME/lanvik (~/.cache/lanvik).
 enum class UserFolder { Config, Cache };
 [[nodiscard]] QString UserFolderPath(UserFolder which);
-// The names of the programs on PATH (the files of its folders that this user may execute), listed
-// on a thread of its own, as a folder that hangs (a dead network mount) must not hold up the
-// caller: each folder's names, sorted, are a result of the future as soon as it is read. A folder
-// PATH names again, by the same name or through a link, is read only the first time. Cancelling
-// the future stops the listing after the folder being read. Without a thread to list them on,
-// the future ends with no result.
-[[nodiscard]] QFuture<QStringList> ListProgramsOnPath();
+// The names of the programs in a folder (its files that this user may execute), sorted.
+[[nodiscard]] QStringList ProgramsInFolder(const QString& folder);
+// What reads a folder for the listing of PATH: ProgramsInFolder, or a test's stand-in for a
+// folder that hangs.
+using FolderReader = std::function<QStringList(const QString& folder)>;
+
+// The names of the programs on PATH, listed on a thread of its own, as a folder that hangs (a
+// dead network mount) must not hold up the caller: each folder's names, as `read` gives them,
+// are a result of the future as soon as it is read. A folder PATH names again, by the same name
+// or through a link, is read only the first time. Cancelling the future stops the listing after
+// the folder being read. Without a thread to list them on, the future ends with no result.
+[[nodiscard]] QFuture<QStringList> ListProgramsOnPath(FolderReader read = ProgramsInFolder);
 
 // Makes a folder and the folders above it; whether it is there afterwards.
 bool MakeFolder(const QString& folder);

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# A spare serves its own user only: on a session bus that another user may reach, a call from
+# that user (nobody) to wake it is refused, and the spare stays a spare, with its name and no
+# window. Runs as root, who can call as nobody.
+# Usage: spare_other_user_test.sh LANVIK-COMMAND LANVIK-QT
+set -euo pipefail
+source "$(dirname "$0")/../support/e2e.sh"
+needs Xvfb xdotool dbus-daemon dbus-send gdbus setpriv
+[ "$(id -u)" -eq 0 ] || { echo "SKIP: only root can call the spare as another user"; exit 77; }
+command=$1 qt=$2
+start_display
+mkdir "$work/prog"
+cp "$command" "$work/prog/lanvik"
+cp "$qt" "$work/prog/lanvik-qt"
+printf '[COMMON]\n' >"$work/prog/LANVIK.INI"
+start_bus --shared
+
+as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
+call() {  # METHOD ARGUMENTS...: the spare's method, called as nobody; its answer on the output
+  as_nobody gdbus call --session --dest org.lanvik.Lanvik --object-path /org/lanvik/Lanvik \
+    --method "$@" 2>&1
+}
+owner() {
+  local name
+  name=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+    org.freedesktop.DBus.GetNameOwner string:org.lanvik.Lanvik 2>/dev/null) || return 1
+  name=$(sed -n 's/^ *string "\(.*\)"$/\1/p' <<<"$name")
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+    org.freedesktop.DBus.GetConnectionUnixProcessID "string:$name" | sed -n 's/^ *uint32 //p'
+}
+owned_by_spare() { [ "$(owner)" = "$spare" ]; }
+
+"$work/prog/lanvik" --spare >"$work/spare.log" 2>&1 &
+spare=$!
+track "$spare"
+within "the spare took no name" --log "$work/spare.log" owned_by_spare
+
+# The other user reaches the spare (the bus lets it: a ping is answered)...
+answer=$(call org.freedesktop.DBus.Peer.Ping) || fail "nobody cannot reach the spare: $answer"
+# ...but its call to wake it, with no folder or file of its own (as a desktop's), is refused.
+if answer=$(call org.freedesktop.Application.Activate '{}'); then
+  fail "the spare took another user's call: $answer"
+fi
+grep -q 'Error' <<<"$answer" || fail "the call was not refused by an error: $answer"
+# The spare has handled the call by the time it answers another one.
+call org.freedesktop.DBus.Peer.Ping >/dev/null || fail "the spare no longer answers"
+owned_by_spare || fail "the spare gave up its name to another user's call"
+! windows_of "$spare" >/dev/null || fail "another user's call showed the window"
+alive "$spare" || fail "the spare ended: $(cat "$work/spare.log")"
+echo "1 passed, 0 failed"
