@@ -39,10 +39,13 @@ class Text {
   }
   // NOLINTNEXTLINE(google-explicit-constructor): a text goes wherever a QString does.
   operator QString() const { return toString(); }
+  // What is asked of a QString text, asked of the text in the interface's language.
   template <typename... Args>
   [[nodiscard]] QString arg(Args&&... args) const {
     return toString().arg(std::forward<Args>(args)...);
   }
+  [[nodiscard]] QByteArray toLocal8Bit() const { return toString().toLocal8Bit(); }
+  [[nodiscard]] QByteArray toUtf8() const { return toString().toUtf8(); }
   [[nodiscard]] constexpr const char* source() const { return source_; }
 
  private:
@@ -163,6 +166,15 @@ inline constexpr Text kOptionVerbose = QT_TRANSLATE_NOOP(
 inline constexpr Text kNoDisplay = QT_TRANSLATE_NOOP(
     "lanvik",
     "lanvik: ディスプレイに接続できません（DISPLAY か WAYLAND_DISPLAY を確かめてください）");
+// Start-up short of memory (the address space it may have) or of a thread (the processes the
+// user may have).
+inline constexpr Text kNoMemory = QT_TRANSLATE_NOOP(
+    "lanvik",
+    "lanvik: メモリが足りないため起動できません（ulimit -v などメモリの上限を確かめてください）");
+inline constexpr Text kNoThread =
+    QT_TRANSLATE_NOOP("lanvik",
+                      "lanvik: スレッドを作れないため起動できません（ulimit -u "
+                      "などプロセス数の上限を確かめてください）");
 
 // A session bus that takes the connection and never answers: Lanvik starts without it.
 inline constexpr Text kSilentBus = QT_TRANSLATE_NOOP(

@@ -455,5 +455,13 @@
         <source>待機中のウィンドウを表示します（%1、作業フォルダー %2）</source>
         <translation>Showing the waiting window (%1, working folder %2)</translation>
     </message>
+    <message>
+        <source>lanvik: メモリが足りないため起動できません（ulimit -v などメモリの上限を確かめてください）</source>
+        <translation>lanvik: cannot start for want of memory (check the limits of memory, such as ulimit -v)</translation>
+    </message>
+    <message>
+        <source>lanvik: スレッドを作れないため起動できません（ulimit -u などプロセス数の上限を確かめてください）</source>
+        <translation>lanvik: cannot start, as no thread can be made (check the limits of processes, such as ulimit -u)</translation>
+    </message>
 </context>
 </TS>

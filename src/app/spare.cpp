@@ -93,9 +93,14 @@ Spare::Spare(MainWindow& window, platform::SystemHost& host, const QString& sett
       settingsFile_(Absolute(settingsFile)),
       shown_(std::move(shown)),
       environment_(platform::OwnEnvironment()),
-      startsNext_(!platform::StartedByTheBus()),
+      starter_(platform::TakeStarter()),
       bus_([this](const platform::Caller& caller) { return Accept(caller); }) {
   connect(&bus_, &platform::SpareBus::Woken, this, &Spare::Wake);
+  // Unreachable, a spare only holds memory: it ends, and the session's next bus gets its own.
+  connect(&bus_, &platform::SpareBus::Stranded, this, [] {
+    qCInfo(platform::LogSpare()) << "the session bus is gone: the spare ends";
+    QCoreApplication::exit(0);
+  });
 }
 
 bool Spare::Serve() {
@@ -152,7 +157,7 @@ QString Spare::Accept(const platform::Caller& caller) {
 
 void Spare::StepAside() {
   bus_.StepAside();
-  if (startsNext_) StartNext();
+  StartNext();
   QCoreApplication::quit();
 }
 
@@ -163,16 +168,28 @@ void Spare::Wake(const platform::Caller& caller) {
   platform::TakeStartupToken(window_, caller.startupId);
   window_.Load();
   if (shown_) shown_(window_);
-  if (!startsNext_) return;
   AfterFirstPaint(window_, [this] { StartNext(); });
 }
 
 void Spare::StartNext() {
+  // Started by the bus, the spare may live in a unit or cgroup of the bus's making that ends
+  // with the window (a bus under systemd makes one for each start): the bus starts the next one
+  // as it started this one, in a place of its own.
+  if (starter_.bus) {
+    platform::StartServiceByName(platform::SpareBus::Name());
+    return;
+  }
   QStringList arguments{QStringLiteral("--spare"), QStringLiteral("--program-dir"),
                         host_.ProgramDir()};
   if (!settingsFile_.isEmpty()) arguments << QStringLiteral("--settings") << settingsFile_;
-  (void)platform::StartInBackground(QCoreApplication::applicationFilePath(), arguments,
-                                    environment_);
+  const pid_t next =
+      platform::StartInBackground(QCoreApplication::applicationFilePath(), arguments, environment_);
+  qCInfo(platform::LogSpare()) << "the next spare:" << next;
+  // Run by a systemd unit, this window is the unit's main process: the next spare becomes it,
+  // so that the unit lives on when the window ends, and stopping the unit ends the spare, not
+  // the window.
+  if (next > 0 && !starter_.serviceManager.isEmpty())
+    platform::TellServiceManager(starter_.serviceManager, "MAINPID=" + QByteArray::number(next));
 }
 
 }  // namespace lanvik::app

@@ -24,7 +24,9 @@ void PaintAsTheFileShows(MainWindow& window, const QString& iniPath);
 // A spare: the main window built but not shown, waiting on the session bus for the `lanvik`
 // command. Woken, it takes on the caller's folder and environment, reads the settings file as a
 // start does, shows the window and is from then on an ordinary Lanvik; once the window is
-// painted, a new spare is started in the background. A spare serves only a caller whose cold
+// painted, the next spare is started the way this one was: by the bus when the bus started it
+// (its service file says how), as the unit's new main process when a systemd unit runs it, and
+// otherwise in the background, from the same program. A spare serves only a caller whose cold
 // start would show the same window: the same program folder and settings file, a working
 // folder there is, the same display and the same variables Qt draws and speaks by. A spare
 // whose program file was replaced since it started serves nobody: it starts a spare of the
@@ -50,8 +52,7 @@ class Spare : public QObject {
   QByteArray environment_;  // this spare's own: the window's, and the next spare's
   platform::ProgramFile programFile_;
   bool steppingAside_ = false;  // for a spare of the program file that replaced this one's
-  // A spare the bus started for one call is no spare the user turned on: it starts no next one.
-  bool startsNext_;
+  platform::Starter starter_;   // who started it, and so how the next one is started
   platform::SpareBus bus_;
 };
 

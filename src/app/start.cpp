@@ -8,6 +8,7 @@
 #include "platform/system/end_signals.h"
 #include "platform/system/language.h"
 #include "platform/system/session_bus.h"
+#include "platform/system/shortage.h"
 #include "platform/widgets/desktop_os.h"
 #include "platform/widgets/file_dialog.h"
 #include "platform/widgets/host.h"
@@ -24,9 +25,14 @@
 #include <QLoggingCategory>
 #include <QSessionManager>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -102,26 +108,96 @@ CommandLine ParseCommandLine(int argc, char** argv, const platform::Version& ver
 
 // Qt ends the program with abort() when it reaches no display, after several lines of its own.
 // While the application starts, its messages are held back: a fatal one becomes one line of
-// ours and exit status 1; otherwise they go out as they would have.
+// ours and exit status 1; otherwise they go out as they would have. A display that cannot be
+// reached for want of memory (its plugin's libraries not mapped) is told as such.
+//
+// Until the window is loaded (or the spare waits), a thread Qt could not start ends the start
+// at once, saying why: Qt goes on without it and then waits for it for ever (its session bus
+// thread, asked for by the first label's accessibility, or its display's event thread).
 struct HeldMessage {
   QtMsgType type;
   QString text;
 };
 std::vector<HeldMessage> held;
+bool holding = true;
 QtMessageHandler previousHandler = nullptr;
 
-void HoldWhileStarting(QtMsgType type, const QMessageLogContext&, const QString& text) {
-  if (type == QtFatalMsg) {
-    Print(stderr, texts::kNoDisplay + u'\n');
-    std::_Exit(1);
+// The lines that end a start short of something, made before memory can run out.
+struct ShortLines {
+  QByteArray memory, thread, display;
+};
+const ShortLines* shortLines = nullptr;
+
+void PrepareShortLines() {
+  static const ShortLines lines{(texts::kNoMemory + u'\n').toLocal8Bit(),
+                                (texts::kNoThread + u'\n').toLocal8Bit(),
+                                (texts::kNoDisplay + u'\n').toLocal8Bit()};
+  shortLines = &lines;
+}
+
+// Writes the line that names what ran short (memory, the processes a thread counts against,
+// or else `otherwise`) and ends the program; it makes little, as memory may be what is missing.
+[[noreturn]] void EndShort(const QByteArray ShortLines::*otherwise,
+                           std::size_t margin = platform::kShortMargin, unsigned slack = 1) {
+  const QByteArray& line = platform::AddressSpaceShort(margin) ? shortLines->memory
+                           : platform::ProcessesShort(slack)   ? shortLines->thread
+                                                               : shortLines->*otherwise;
+  (void)!::write(STDERR_FILENO, line.constData(), static_cast<size_t>(line.size()));
+  std::_Exit(1);
+}
+
+// A display plugin that was found and could not be loaded: under an address space limit, the
+// libraries it needs (some tens of MB of mappings) did not fit. Qt's own words, held back.
+bool PluginNotLoaded() {
+  return std::any_of(held.begin(), held.end(), [](const HeldMessage& m) {
+    return m.text.contains(u"Could not load the Qt platform plugin") &&
+           m.text.contains(u"even though it was found");
+  });
+}
+
+void WatchWhileStarting(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtFatalMsg && holding) {
+    constexpr std::size_t kPluginMargin = std::size_t{256} << 20;
+    // A display that fails within a few threads of the process limit failed for a thread of
+    // the plugin's or its libraries', which may have ended again since.
+    constexpr unsigned kStartThreads = 16;
+    EndShort(&ShortLines::display, PluginNotLoaded() ? kPluginMargin : platform::kShortMargin,
+             kStartThreads);
   }
-  held.push_back({type, text});
+  if (text.startsWith(u"QThread::start: Thread creation error")) EndShort(&ShortLines::thread);
+  // The display's connection closed by xcb for want of memory is memory too.
+  if (text.startsWith(u"The X11 connection broke: Out of memory")) EndShort(&ShortLines::memory);
+  if (holding)
+    held.push_back({type, text});
+  else
+    previousHandler(type, context, text);
 }
 
 void ReleaseHeldMessages() {
-  qInstallMessageHandler(previousHandler);
+  holding = false;
   for (const HeldMessage& m : held) previousHandler(m.type, QMessageLogContext(), m.text);
   held.clear();
+}
+
+void StopWatching() {
+  qInstallMessageHandler(previousHandler);
+}
+
+// An allocation that fails outside the places that expect it ends the program with a line that
+// says so, not with abort().
+std::terminate_handler previousTerminate = nullptr;
+void OnTerminate() {
+  if (const std::exception_ptr thrown = std::current_exception()) {
+    try {
+      std::rethrow_exception(thrown);
+    } catch (const std::bad_alloc&) {
+      const QByteArray& line = shortLines->memory;
+      (void)!::write(STDERR_FILENO, line.constData(), static_cast<size_t>(line.size()));
+      std::_Exit(1);
+    } catch (...) {
+    }
+  }
+  previousTerminate();
 }
 
 }  // namespace
@@ -144,14 +220,14 @@ int Start(int& argc, char** argv, const std::function<void(QWidget& window)>& sh
   }
   QCoreApplication::setApplicationName(QStringLiteral("lanvik"));
   QGuiApplication::setDesktopFileName(QString::fromUtf16(kDesktopFileName));
-  previousHandler = qInstallMessageHandler(HoldWhileStarting);
+  PrepareShortLines();
+  previousHandler = qInstallMessageHandler(WatchWhileStarting);
+  previousTerminate = std::set_terminate(OnTerminate);
+  platform::SayWhenCrashingShortOfMemory(texts::kNoMemory.toLocal8Bit());
+  platform::EndWhenHangingShortOfMemory(true);
   QApplication application(argc, argv);
+  platform::EndWhenHangingShortOfMemory(false);
   ReleaseHeldMessages();
-  // Without a Japanese font the Japanese texts are boxes: said once, in English, on standard
-  // error now and in a message box over the window.
-  const bool noJapaneseFont = QFontDatabase::families(QFontDatabase::Japanese).isEmpty();
-  if (noJapaneseFont)
-    Print(stderr, QStringLiteral("lanvik: ") + texts::kEnglishNoJapaneseFont + u'\n');
   // The settings file is read (checked, split into lines) on a thread of its own while the
   // window is made, which takes longer; the window's first read then finds it read.
   std::thread readAhead;
@@ -170,8 +246,13 @@ int Start(int& argc, char** argv, const std::function<void(QWidget& window)>& sh
 
   platform::DesktopOs os;
   platform::QtUi ui;
+  // Without a Japanese font the Japanese texts are boxes: said once, in English, on standard
+  // error and in a message box over the window. Asked once the window is made, when the fonts
+  // are loaded anyway (a start short of memory must not run short here first).
   const auto tellMissingFont = [&] {
-    if (noJapaneseFont) ui.ShowMessage(texts::kEnglishNoJapaneseFont);
+    if (!QFontDatabase::families(QFontDatabase::Japanese).isEmpty()) return;
+    Print(stderr, QStringLiteral("lanvik: ") + texts::kEnglishNoJapaneseFont + u'\n');
+    ui.ShowMessage(texts::kEnglishNoJapaneseFont);
   };
   platform::QtFileDialogs fileDialogs;
   platform::QtModalRunner modal;
@@ -192,11 +273,13 @@ int Start(int& argc, char** argv, const std::function<void(QWidget& window)>& sh
       Print(stderr, texts::kSpareNotServing + u'\n');
       return 1;
     }
+    StopWatching();
     return QApplication::exec();
   }
   SetWindowIconAfterFirstPaint(window);
   window.Load();
   if (readAhead.joinable()) readAhead.join();
+  StopWatching();
   if (shown) shown(window);
   tellMissingFont();
   return QApplication::exec();

@@ -5,7 +5,7 @@
 # its settings and results in the XDG folders. Usage: package_test.sh BUILD-DIR
 set -euo pipefail
 source "$(dirname "$0")/../support/e2e.sh"
-needs cpack dpkg-deb lintian
+needs cpack dpkg-deb lintian readelf
 build=$1
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -42,6 +42,11 @@ dpkg-deb -x "$deb" "$work/root"
 copyright="$work/root/usr/share/doc/lanvik/copyright"
 grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$copyright" &&
   grep -qx 'License: MIT' "$copyright" || fail "the copyright file: $(cat "$copyright")"
+# The packaged programs search the system's folders alone: no RUNPATH or RPATH of their own.
+for program in usr/bin/lanvik usr/libexec/lanvik/lanvik-qt; do
+  ! readelf -d "$work/root/$program" | grep -E '\((RUNPATH|RPATH)\)' ||
+    fail "the packaged $program carries a search path"
+done
 grep -qx 'Exec=/usr/bin/lanvik' "$work/root/usr/share/applications/org.lanvik.Lanvik.desktop" ||
   fail "the desktop entry does not start /usr/bin/lanvik"
 grep -qx 'Exec=/usr/bin/lanvik --spare' "$work/root/usr/share/dbus-1/services/org.lanvik.Lanvik.service" ||

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // A process that reads a settings file once, for the tests that run it under real limits.
-// Usage: profile_probe PATH
+// Usage: profile_probe [--ahead] PATH
 // Prints "unreadable" when the file is there but cannot be read, else the value of COMMON's
-// key 00; then the peak of its address space in KB (VmPeak), on a line of its own.
+// key 00; then the peak of its address space in KB (VmPeak), on a line of its own. With
+// --ahead, the file is first read ahead, as a start does.
 #include "platform/ini/profile.h"
 
 #include <QFile>
@@ -11,11 +12,13 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s PATH\n", argv[0]);
+  const bool ahead = argc == 3 && QByteArray(argv[1]) == "--ahead";
+  if (argc != 2 && !ahead) {
+    std::fprintf(stderr, "usage: %s [--ahead] PATH\n", argv[0]);
     return 2;
   }
-  const QString path = QString::fromLocal8Bit(argv[1]);
+  const QString path = QString::fromLocal8Bit(argv[argc - 1]);
+  if (ahead) lanvik::platform::ReadProfileAhead(path);
   if (lanvik::platform::ProfileFileUnreadable(path)) {
     std::printf("unreadable\n");
   } else {

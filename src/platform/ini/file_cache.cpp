@@ -192,6 +192,10 @@ Loaded Load(const QString& path) {
   return loaded;
 }
 
+void RememberUnreadable(const QString& path, const struct stat& status) {
+  Remember(path, Signature(status), Now(), nullptr);
+}
+
 void RememberWritten(const QString& path, const struct stat& status,
                      std::shared_ptr<const IniText> text, int watch) {
   Remember(path, Signature(status), Now(), std::move(text), watch);

@@ -27,4 +27,8 @@ struct Loaded {
 void RememberWritten(const QString& path, const struct stat& status,
                      std::shared_ptr<const IniText> text, int watch = -1);
 
+// A file that was read but could not be looked through for want of memory: until its status
+// changes, it is a file that cannot be read, as one too large to read at all is.
+void RememberUnreadable(const QString& path, const struct stat& status);
+
 }  // namespace lanvik::platform

@@ -144,13 +144,11 @@ class HandOver {
           section.end < count_ ? Moved(section.end) : static_cast<int>(after.lines_.size());
       if (section.end < 0) return false;
     }
-    // A copy of its own, not one shared with the old index's: a QHash shares its storage with
-    // its copies until one of them is changed, and the two indexes change theirs under two
-    // different mutexes, so the shared storage would be read by one while the other's thread
-    // changes it.
+    // A copy of its own, whose names share no storage with the old index's (a QByteArray shares
+    // its bytes with its copies, and the two indexes change theirs under two different mutexes).
     after.sectionIndex_.reserve(before.sectionIndex_.size());
-    for (auto it = before.sectionIndex_.cbegin(); it != before.sectionIndex_.cend(); ++it)
-      after.sectionIndex_.insert(it.key(), it.value());
+    for (const auto& [name, index] : before.sectionIndex_)
+      after.sectionIndex_.emplace(QByteArray(name.constData(), name.size()), index);
     return true;
   }
 

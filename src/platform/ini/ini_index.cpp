@@ -107,19 +107,27 @@ void IniIndex::FindHeaders(const QByteArray* wanted) const {
   const char* d = text_.constData();
   bool found = false;
   while (scanned_ < lines_.size() || SplitNext()) {
-    const size_t i = scanned_++;
+    const size_t i = scanned_;
     const Line& line = lines_[i];
     qsizetype p = line.textBegin;
     while (p < line.textEnd && IsBlank(d[p])) ++p;
-    if (p == line.textEnd || d[p] != '[') continue;  // only a header starts with "["
-    const LineKind k = Classify(d, line.textBegin, line.textEnd);
-    if (k.type != LineKind::Header) continue;
+    const LineKind k = p == line.textEnd || d[p] != '['  // only a header starts with "["
+                           ? LineKind{}
+                           : Classify(d, line.textBegin, line.textEnd);
+    if (k.type != LineKind::Header) {
+      ++scanned_;
+      continue;
+    }
+    // What may run out of memory comes first: a header is counted found, and its section
+    // added, only once it is in the index, so a read that fails leaves the index whole.
+    const QByteArray name = FoldUtf8(k.name);
+    if (sections_.size() == sections_.capacity()) sections_.reserve(sections_.size() * 2 + 16);
+    // Only the first of equal names counts.
+    const bool first = sectionIndex_.emplace(name, static_cast<int>(sections_.size())).second;
     sections_.back().end = static_cast<int>(i);
     // Until the next header is found, the section goes on to the last line found.
     sections_.push_back({static_cast<int>(i), static_cast<int>(lines_.size())});
-    const QByteArray name = FoldUtf8(k.name);
-    const bool first = !sectionIndex_.contains(name);  // only the first of equal names counts
-    if (first) sectionIndex_.insert(name, static_cast<int>(sections_.size() - 1));
+    ++scanned_;
     if (found || !wanted) return;
     found = first && name == *wanted;
   }
@@ -131,7 +139,7 @@ void IniIndex::StartSections() const {
   // The lines before the first header form the section without a name, which therefore always
   // comes first of all sections named "".
   sections_.push_back({-1, static_cast<int>(lines_.size())});
-  sectionIndex_.insert(QByteArray(), 0);
+  sectionIndex_.emplace(QByteArray(), 0);
 }
 
 void IniIndex::FindAllSections() const {
@@ -140,6 +148,16 @@ void IniIndex::FindAllSections() const {
   while (scanned_ < lines_.size() || SplitNext()) FindHeaders(nullptr);
 }
 
+namespace {
+
+template <typename Index>
+int IndexOf(const Index& index, const QByteArray& name) {
+  const auto it = index.find(name);
+  return it == index.end() ? -1 : it->second;
+}
+
+}  // namespace
+
 int IniIndex::FindSection(QStringView section) const {
   MutexLock lock(mutex_);
   // Reads come in runs of one section (a list of 21 options, the five flags): the name last
@@ -147,10 +165,10 @@ int IniIndex::FindSection(QStringView section) const {
   if (section == lastSection_) return lastSectionIndex_;
   StartSections();
   const QByteArray folded = FoldName(section);
-  int index = sectionIndex_.value(folded, -1);
+  int index = IndexOf(sectionIndex_, folded);
   if (index < 0) {
     FindHeaders(&folded);
-    index = sectionIndex_.value(folded, -1);
+    index = IndexOf(sectionIndex_, folded);
   } else if (index == static_cast<int>(sections_.size()) - 1) {
     FindHeaders(nullptr);  // where it ends
   }
@@ -170,8 +188,7 @@ Layout IniIndex::LayoutFound(bool whole) const {
   for (const Line& l : lines_)
     layout.lines.push_back({l.begin, l.end, l.next, l.textBegin, l.textEnd});
   for (const Section& s : sections_) layout.sections.emplace_back(s.header, s.end);
-  for (auto it = sectionIndex_.cbegin(); it != sectionIndex_.cend(); ++it)
-    layout.index.emplace(it.key(), it.value());
+  for (const auto& [name, index] : sectionIndex_) layout.index.emplace(name, index);
   return layout;
 }
 
@@ -197,18 +214,19 @@ std::optional<IniIndex::Key> IniIndex::FindKey(int section, const QByteArray& fo
     return std::nullopt;
   }
   if (!keys.index) {
-    KeyMap& index = keys.index.emplace();
+    // Made whole before it is kept: memory that runs out part-way leaves no index.
+    KeyMap index;
     for (int i = s.header + 1; i < s.end; ++i) {
       const Line& line = lines_[static_cast<size_t>(i)];
       const LineKind k = Classify(d, line.textBegin, line.textEnd);
       if (k.type != LineKind::Key) continue;
-      const QByteArray name = FoldUtf8(k.name);
-      if (!index.contains(name)) index.insert(name, Key{i, k.valueBegin, k.valueEnd});
+      index.emplace(FoldUtf8(k.name), Key{i, k.valueBegin, k.valueEnd});  // the first counts
     }
+    keys.index = std::move(index);
   }
-  const auto it = keys.index->constFind(folded);
-  if (it == keys.index->constEnd()) return std::nullopt;
-  return *it;
+  const auto it = keys.index->find(folded);
+  if (it == keys.index->end()) return std::nullopt;
+  return it->second;
 }
 
 IniIndex::Line IniIndex::LineFound(int line) const {

@@ -128,12 +128,18 @@ class IniIndex {
   mutable qsizetype splitAt_ GUARDED_BY(mutex_) = 0;
   mutable size_t scanned_ GUARDED_BY(mutex_) = 0;
   mutable std::vector<Section> sections_ GUARDED_BY(mutex_);
+  // The indexes are standard maps: a QHash of this Qt ends the program when memory runs out
+  // while it inserts (its insertion is noexcept), where a standard map throws bad_alloc and
+  // stays as it was, which the reads turn into a file that cannot be read.
+  struct NameHash {
+    size_t operator()(const QByteArray& name) const noexcept { return qHash(name); }
+  };
   // folded name -> the first section of that name
-  mutable QHash<QByteArray, int> sectionIndex_ GUARDED_BY(mutex_);
+  mutable std::unordered_map<QByteArray, int, NameHash> sectionIndex_ GUARDED_BY(mutex_);
   // the name last looked up, as it was given
   mutable std::optional<QString> lastSection_ GUARDED_BY(mutex_);
   mutable int lastSectionIndex_ GUARDED_BY(mutex_) = -1;
-  using KeyMap = QHash<QByteArray, Key>;  // folded name -> the first key of that name
+  using KeyMap = std::unordered_map<QByteArray, Key, NameHash>;  // folded name -> first key
   struct SectionKeys {
     int reads = 0;  // reads that looked through the section
     std::optional<KeyMap> index;

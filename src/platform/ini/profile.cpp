@@ -166,8 +166,19 @@ WriteOutcome WriteProfileString(QStringView section, QStringView key, QStringVie
 }
 
 void ReadProfileAhead(const QString& path) {
-  const Loaded loaded = Load(path);
-  if (loaded.text) loaded.text->FindAllSections();
+  Loaded loaded;
+  try {
+    loaded = Load(path);
+    if (loaded.text) loaded.text->FindAllSections();
+  } catch (const std::bad_alloc&) {
+    // Read whole, the file did not leave the memory to find its sections in: the window's own
+    // reads would meet the same want part-way through, so it is a file that cannot be read.
+    try {
+      if (loaded.text) RememberUnreadable(path, loaded.status);
+    } catch (const std::bad_alloc&) {
+      // left as it was read: the window's reads then say what they find
+    }
+  }
 }
 
 bool ProfileFileUnreadable(const QString& path) {

@@ -42,7 +42,8 @@ int WritePrivateProfileString(QStringView section, QStringView key, QStringView 
 
 // Reads the file into the process-wide cache (checked, split into lines), so that the first
 // read of it finds it there, and finds its section headers, so that no read scans for one:
-// start-up calls it on a thread of its own while the window is made.
+// start-up calls it on a thread of its own while the window is made. A file it cannot read or
+// look through for want of memory is a file that cannot be read; it throws nothing.
 void ReadProfileAhead(const QString& path);
 
 // Whether a file is there that cannot be read: not a regular file, or one this user may not

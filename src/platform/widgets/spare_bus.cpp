@@ -15,12 +15,20 @@
 #include <QFile>
 #include <QTimer>
 
+#include "platform/system/fd.h"
+#include "platform/system/log_categories.h"
+
+#include <QDBusPendingCallWatcher>
+
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -68,13 +76,26 @@ SpareBus::SpareBus(Accept accept) : accept_(std::move(accept)) {
   new SpareCalls(this);
 }
 
+QString SpareBus::Name() {
+  return QString::fromLatin1(kName);
+}
+
 bool SpareBus::Serve() {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return false;
   if (!bus.registerObject(QString::fromLatin1(kPath), this,
                           QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportAdaptors))
     return false;
+  // The bus library tells the end of the connection (the bus ended, or dropped this client) as
+  // a signal of its own, on no bus at all.
+  bus.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"),
+              QStringLiteral("org.freedesktop.DBus.Local"), QStringLiteral("Disconnected"), this,
+              SLOT(Disconnected()));
   return bus.registerService(QString::fromLatin1(kName));
+}
+
+void SpareBus::Disconnected() {
+  if (!woken_) emit Stranded();  // a woken spare is a window, which needs no bus
 }
 
 void SpareBus::StepAside() {
@@ -217,6 +238,50 @@ void SpareBus::ActivateAction(const QString&, const QVariantList&, const QVarian
   sendErrorReply(QDBusError::NotSupported, QStringLiteral("Lanvik has no actions"));
 }
 
+Starter TakeStarter() {
+  Starter starter;
+  // The bus says so in the environment of the processes it starts.
+  starter.bus = std::getenv("DBUS_STARTER_BUS_TYPE") != nullptr;
+  if (const char* socket = std::getenv("NOTIFY_SOCKET")) starter.serviceManager = socket;
+  for (const char* name : {"DBUS_STARTER_BUS_TYPE", "DBUS_STARTER_ADDRESS", "NOTIFY_SOCKET"})
+    ::unsetenv(name);
+  return starter;
+}
+
+// The protocol is one datagram to a local socket; libsystemd's sd_notify() would be the one
+// library call for it, but neither program links libsystemd (the `lanvik` command keeps its
+// libraries few), nor is systemd there on every desktop.
+bool TellServiceManager(const QByteArray& socket, const QByteArray& state) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (socket.isEmpty() || static_cast<size_t>(socket.size()) >= sizeof address.sun_path ||
+      (socket[0] != '/' && socket[0] != '@'))
+    return false;
+  std::memcpy(address.sun_path, socket.constData(), socket.size());
+  if (socket[0] == '@') address.sun_path[0] = '\0';  // an abstract name
+  const Fd fd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  if (fd.get() < 0) return false;
+  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + socket.size());
+  const bool told = ::sendto(fd.get(), state.constData(), state.size(), MSG_NOSIGNAL,
+                             reinterpret_cast<const sockaddr*>(&address), length) == state.size();
+  if (!told) qCInfo(LogSpare()) << "the service manager was not told" << state << errno;
+  return told;
+}
+
+void StartServiceByName(const QString& name) {
+  QDBusMessage call = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("StartServiceByName"));
+  call << name << 0u;
+  auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call));
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                   [name](QDBusPendingCallWatcher* w) {
+                     if (w->isError())
+                       qCInfo(LogSpare()) << "the bus started no" << name << w->error().message();
+                     w->deleteLater();
+                   });
+}
+
 SpareCalls::SpareCalls(SpareBus* bus) : QDBusAbstractAdaptor(bus), bus_(bus) {}
 
 void SpareCalls::Prepare(const QVariantMap& platformData, const QDBusMessage& message) {
@@ -302,8 +367,8 @@ bool AdoptCaller(const Caller& caller) {
   return entered;
 }
 
-bool StartInBackground(const QString& program, const QStringList& arguments,
-                       const QByteArray& environment) {
+pid_t StartInBackground(const QString& program, const QStringList& arguments,
+                        const QByteArray& environment) {
   // Everything the child needs is made before the fork: after it, only async-signal-safe calls.
   const QByteArray path = QFile::encodeName(program);
   std::vector<QByteArray> argStore{path};
@@ -318,22 +383,37 @@ bool StartInBackground(const QString& program, const QStringList& arguments,
     at += qstrlen(envStore.constData() + at) + 1;
   }
   envp.push_back(nullptr);
+  // The child tells the grandchild's process id through a pipe; the exec closes its end.
+  int told[2];
+  if (::pipe2(told, O_CLOEXEC) != 0) return -1;
+  const Fd reading(told[0]);
+  Fd writing(told[1]);
 
   const pid_t child = ::fork();
-  if (child < 0) return false;
+  if (child < 0) return -1;
   if (child == 0) {
     // The grandchild runs on; the child ends at once, so nobody waits for the program.
-    if (::fork() != 0) ::_exit(0);
+    const pid_t grandchild = ::fork();
+    if (grandchild != 0) {
+      if (grandchild > 0) (void)!::write(told[1], &grandchild, sizeof grandchild);
+      ::_exit(grandchild > 0 ? 0 : 1);
+    }
     ::setsid();
     const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     if (null >= 0) ::dup2(null, STDIN_FILENO);
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
+  writing.Reset(-1);
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  pid_t started = -1;
+  ssize_t n;
+  while ((n = ::read(reading.get(), &started, sizeof started)) < 0 && errno == EINTR) {
+  }
+  if (n != sizeof started || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return started;
 }
 
 }  // namespace lanvik::platform

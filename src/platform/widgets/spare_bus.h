@@ -17,6 +17,8 @@
 
 class QDBusServiceWatcher;
 
+#include <sys/types.h>
+
 namespace lanvik::platform {
 
 // What the `lanvik` command tells a spare that it wakes: the caller's working folder and
@@ -53,7 +55,9 @@ class SpareBus : public QObject, protected QDBusContext {
   // Why a caller is not served, or empty when it is.
   using Accept = std::function<QString(const Caller&)>;
   explicit SpareBus(Accept accept);
-  // Takes the name; false when there is no bus or another process holds it.
+  static QString Name();
+  // Takes the name; false when there is no bus or another process holds it. While it waits,
+  // the end of its bus connection is told by Stranded.
   bool Serve();
   // Gives up the name, and waits until the bus has taken it back, so that another spare can
   // take it; no call is served after it.
@@ -67,6 +71,11 @@ class SpareBus : public QObject, protected QDBusContext {
 
  signals:
   void Woken(const lanvik::platform::Caller& caller);
+  // The bus went away before a caller came: nobody can reach this spare any more.
+  void Stranded();
+
+ private slots:
+  void Disconnected();
 
  private:
   friend class SpareCalls;
@@ -123,10 +132,6 @@ class ProgramFile {
   timespec modified_{};
 };
 
-// Whether the bus started this process for a call (a desktop that activates Lanvik), rather
-// than the user's unit or autostart entry.
-[[nodiscard]] bool StartedByTheBus();
-
 // The environment of this process as NUL-separated entries.
 [[nodiscard]] QByteArray OwnEnvironment();
 
@@ -143,10 +148,28 @@ void WaitInTheHomeFolder();
 bool AdoptCaller(const Caller& caller);
 
 // Starts `program` with `arguments` and `environment`, detached from this process, in a session
-// of its own, with standard input from /dev/null. False when it could not be started. It runs at
-// the caller's priority: a lower one would stay with the spare once it is a window, and with
-// every program it runs, as no process of an ordinary user can raise its priority again.
-bool StartInBackground(const QString& program, const QStringList& arguments,
-                       const QByteArray& environment);
+// of its own, with standard input from /dev/null. Returns its process id, or -1 when it could
+// not be started. It runs at the caller's priority: a lower one would stay with the spare once
+// it is a window, and with every program it runs, as no process of an ordinary user can raise
+// its priority again.
+pid_t StartInBackground(const QString& program, const QStringList& arguments,
+                        const QByteArray& environment);
+
+// What the bus or a systemd unit told this process as it started it: the bus's own variables
+// (DBUS_STARTER_*) and the unit's notification socket (NOTIFY_SOCKET, given where the unit lets
+// its processes speak to the service manager). They are taken out of the environment, so that
+// the programs a woken window runs do not see them; `environment` stays as it was.
+struct Starter {
+  bool bus = false;
+  QByteArray serviceManager;  // the socket's address; empty when no unit runs this process
+};
+Starter TakeStarter();
+
+// Tells the service manager at `socket` one line of its notification protocol ("MAINPID=…").
+bool TellServiceManager(const QByteArray& socket, const QByteArray& state);
+
+// Asks the bus to start the service that owns `name` (its service file's Exec), without
+// waiting for it; a failure is only logged.
+void StartServiceByName(const QString& name);
 
 }  // namespace lanvik::platform
