@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entry dialog with a long PATH: the window thread's CPU time from the dialog's making to
 // every program name offered, the user typing three letters meanwhile. Goal: under 0.5 s with
 // 10 000 folders on PATH.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Times whole commands round by round, interleaved, so that drift of the machine between them
 // does not count as a difference: `interleave ROUNDS WARMUP -- CMD ARGS... [-- CMD ARGS...]`.
 // Each round runs every command once, in an order that turns by one from round to round. Prints

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main of the benchmarks that need a QApplication: offscreen unless a platform is chosen.
 #include <QApplication>
 

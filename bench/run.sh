@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds Lanvik for speed and runs every benchmark beside its floor, the two measured in the same
 # run, interleaved: whole start-ups as processes round by round with the bare window (wall time
 # and peak memory, bench/interleave), the `lanvik` command cold, with a silent bus and waking a
@@ -21,7 +22,8 @@ bash scripts/deps.sh bench
 # How loaded the machine is (the load average of one minute, against its cores), at the start
 # and at the end: other work on it makes the intervals wider.
 load_start=$(cut -d' ' -f1 /proc/loadavg)
-cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+  -DLANVIK_BENCHMARKS=ON >/dev/null
 cmake --build build/bench
 bin=$(cd build/bench/bench && pwd)
 top=$(cd build/bench && pwd)  # the `lanvik` command and its window program

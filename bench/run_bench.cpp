@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole run of the real main window, from the key press that asks for it (Enter, delivered to
 // the window as the platform delivers a key) to the history written, with the program's own wait
 // (which keeps the window's events going); and the floors it is measured against in the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One key read and one key write of the settings file, at three file sizes, on real files, each
 // beside its floor in the same iterations.
 #include "platform/ini/file_replace.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A session bus that takes connections and never answers: `silent_bus SOCKET` listens on the
 // Unix socket SOCKET, accepts every connection and holds it open, reading nothing, until it is
 // ended.

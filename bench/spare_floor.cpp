@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floor of a woken spare, its window side: `spare_floor [CAPTION=POINTS...]` makes the bare
 // window with the main window's controls (its buttons' fonts as `startup_probe fonts` prints
 // them), makes it ready as a spare makes its window ready (native surface, style, one paint off

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floor of a woken spare, its caller's side: `spare_floor_call [ARGS...]` connects to the
 // session bus, calls org.lanvik.Lanvik once (arguments ignored, nothing sent along) and ends
 // when the answer comes: a D-Bus round trip from a new process, with libdbus alone.

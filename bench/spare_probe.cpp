@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One wake of a spare, timed from the exec of the `lanvik` command: `spare_probe warm|ready
 // LANVIK SETTINGS SPARE ARGS...` starts the spare, waits (untimed) until it holds its name on
 // the session bus (the spare itself, by its pid), then runs `LANVIK --settings SETTINGS` and prints

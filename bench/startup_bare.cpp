@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floor of a whole start-up as a process: `startup_bare [CAPTION=POINTS...]` shows the bare
 // window with the main window's controls (its buttons' fonts as `startup_probe fonts` prints
 // them) and ends at the end of its first paint. A program of its own, with Qt's libraries

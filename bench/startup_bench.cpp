@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up in the process: the main window created on a full settings file and shown until its
 // first paint, with the first executable loaded; beside a bare window with the same controls.
 #include "app/main_window.h"

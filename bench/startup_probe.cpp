@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One whole start-up of the program as a process, for wall time, peak memory and instructions,
 // ending at the end of the window's first paint: `startup_probe main --settings FILE` is the
 // program's own start (its icon, its translator, its window on whatever platform is chosen, xcb

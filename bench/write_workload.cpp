@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the benchmark's settings file: `write_workload PATH EXECUTABLES`.
 #include "workload.h"
 

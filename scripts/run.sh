@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds Lanvik and starts it. Without a display it starts it on a virtual one (Xvfb), saves a
 # screenshot to build/lanvik.png and stops.
 set -euo pipefail
@@ -15,18 +16,24 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
   chmod 0700 "$runtime"
   export XDG_RUNTIME_DIR="$runtime"
 fi
+# The build folder is writable, so Lanvik would keep its settings there: it is given the user's
+# own settings file instead, as an installed Lanvik has it, or for the screenshot one that goes
+# when the script ends.
+scratch=$(mktemp -d)
 app= XVFB_PID=
-trap 'kill ${app:+"$app"} ${XVFB_PID:+"$XVFB_PID"} 2>/dev/null || true; [ -z "$runtime" ] || rm -rf "$runtime"' EXIT
+trap 'kill ${app:+"$app"} ${XVFB_PID:+"$XVFB_PID"} 2>/dev/null || true; rm -rf "$scratch"; [ -z "$runtime" ] || rm -rf "$runtime"' EXIT
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  build/lanvik
+  config="${XDG_CONFIG_HOME:-$HOME/.config}/lanvik"
+  mkdir -p "$config"
+  build/lanvik --settings "$config/LANVIK.INI"
   exit
 fi
 
 echo "No display: starting Lanvik on a virtual display to take a screenshot."
 source scripts/xvfb.sh
 start_xvfb
-build/lanvik &
+build/lanvik --settings "$scratch/LANVIK.INI" &
 app=$!
 window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Lanvik ' | head -n 1)
 sleep 1  # let the first paint finish

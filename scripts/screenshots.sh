@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Takes the screenshots in docs/ under Xvfb: the main window, both dialogs, and the main window
 # at a device pixel ratio of 2.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds Lanvik twice (normally, and with AddressSanitizer and UndefinedBehaviorSanitizer) and
 # runs every test in both builds, with no screen needed; then checks the settings engine's threads:
 # clang's analysis of which mutex guards which data, and the engine's tests under ThreadSanitizer.
@@ -30,8 +31,8 @@ stage() {
 [ "$(id -u)" -eq 0 ] ||
   echo "Not root: the cases that need root (another user, a mount) are reported as skipped."
 
-stage format bash -c "find main.cpp src tests bench resources \\( -name '*.cpp' -o -name '*.h' \\) \
-  -print0 | xargs -0 clang-format --dry-run --Werror"
+stage format bash -c "bash scripts/spdx.sh --check && find main.cpp src tests bench resources \
+  \\( -name '*.cpp' -o -name '*.h' \\) -print0 | xargs -0 clang-format --dry-run --Werror"
 
 for variant in normal sanitize; do
   sanitize=OFF benchmarks=ON

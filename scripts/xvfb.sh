@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by the scripts and tests that need a virtual display: start_xvfb starts Xvfb on a
 # display number the server itself finds free (-displayfd), so that two runs at once never
 # meet, and exports DISPLAY; XVFB_PID is the server. Usage: start_xvfb [WIDTHxHEIGHTxDEPTH]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/main_window.h"
 
 #include "dialogs/settings_dialog.h"
@@ -75,6 +76,7 @@ void MainWindow::CreateControls() {
     Place(c, l, t, w, h);
     c->setFont(small);
     c->setToolTip(tip);
+    platform::KeepCaptionInside(c);
     return c;
   };
   const auto button = [&](const QString& caption, const QString& tip, int l, int t) {
@@ -91,6 +93,7 @@ void MainWindow::CreateControls() {
     Place(c, l, 780, w, 315);
     if (font) c->setFont(*font);
     c->setToolTip(tip);
+    platform::KeepCaptionInside(c);
     return c;
   };
 
@@ -243,9 +246,9 @@ void MainWindow::ForgetOption(int index) {
 
 void MainWindow::SetResultToolTips(const QString& outPath, const QString& errPath,
                                    const QString& editor) {
-  chkStdOut->setToolTip(texts::kTipResultPrefix + outPath + texts::kTipToFile);
-  chkStdErr->setToolTip(texts::kTipResultPrefix + errPath + texts::kTipToFile);
-  chkView->setToolTip(texts::kTipResultPrefix + editor + texts::kTipWithEditor);
+  chkStdOut->setToolTip(texts::kTipToFile.arg(outPath));
+  chkStdErr->setToolTip(texts::kTipToFile.arg(errPath));
+  chkView->setToolTip(texts::kTipWithEditor.arg(editor));
 }
 
 void MainWindow::UpdateViewEnabled() {

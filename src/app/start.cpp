@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/start.h"
 
 #include "app/main_window.h"
@@ -5,6 +6,7 @@
 #include "app/window_icon.h"
 #include "platform/ini/profile.h"
 #include "platform/system/end_signals.h"
+#include "platform/system/language.h"
 #include "platform/system/session_bus.h"
 #include "platform/system/shortage.h"
 #include "platform/widgets/desktop_os.h"
@@ -19,11 +21,9 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
-#include <QLibraryInfo>
-#include <QLocale>
+#include <QFontDatabase>
 #include <QLoggingCategory>
 #include <QSessionManager>
-#include <QTranslator>
 
 #include <unistd.h>
 
@@ -165,6 +165,8 @@ void WatchWhileStarting(QtMsgType type, const QMessageLogContext& context, const
              kStartThreads);
   }
   if (text.startsWith(u"QThread::start: Thread creation error")) EndShort(&ShortLines::thread);
+  // The display's connection closed by xcb for want of memory is memory too.
+  if (text.startsWith(u"The X11 connection broke: Out of memory")) EndShort(&ShortLines::memory);
   if (holding)
     held.push_back({type, text});
   else
@@ -201,6 +203,8 @@ void OnTerminate() {
 }  // namespace
 
 int Start(int& argc, char** argv, const std::function<void(QWidget& window)>& shown) {
+  // The texts in the user's language from here on, the command line's help among them.
+  platform::InterfaceTexts interfaceTexts(platform::InterfaceLanguage());
   platform::SystemHost host;
   const CommandLine line = ParseCommandLine(argc, argv, host.ProgramVersion());
   if (line.exitNow) return *line.exitNow;
@@ -234,17 +238,22 @@ int Start(int& argc, char** argv, const std::function<void(QWidget& window)>& sh
   } catch (const std::system_error&) {
     // read by the window, as without it
   }
-  // Qt's own texts (file dialogs, standard buttons) in the user's language.
-  QTranslator qtTexts;
-  if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                   QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-    QApplication::installTranslator(&qtTexts);
+  // Qt's own texts (file dialogs, standard buttons) in the same language.
+  interfaceTexts.InstallQtTexts();
 
   if (line.spare) SetWindowIcon();  // a spare has the time now
   platform::TakeTheKeyboardWithoutAWindowManager();
 
   platform::DesktopOs os;
   platform::QtUi ui;
+  // Without a Japanese font the Japanese texts are boxes: said once, in English, on standard
+  // error and in a message box over the window. Asked once the window is made, when the fonts
+  // are loaded anyway (a start short of memory must not run short here first).
+  const auto tellMissingFont = [&] {
+    if (!QFontDatabase::families(QFontDatabase::Japanese).isEmpty()) return;
+    Print(stderr, QStringLiteral("lanvik: ") + texts::kEnglishNoJapaneseFont + u'\n');
+    ui.ShowMessage(texts::kEnglishNoJapaneseFont);
+  };
   platform::QtFileDialogs fileDialogs;
   platform::QtModalRunner modal;
   MainWindow window(
@@ -256,7 +265,10 @@ int Start(int& argc, char** argv, const std::function<void(QWidget& window)>& sh
   QObject::connect(qApp, &QGuiApplication::commitDataRequest, &window,
                    [&window](QSessionManager&) { window.StoreForTheSessionEnd(); });
   if (line.spare) {
-    Spare spare(window, host, line.settingsFile, shown);
+    Spare spare(window, host, line.settingsFile, [&](QWidget& woken) {
+      if (shown) shown(woken);
+      tellMissingFont();
+    });
     if (!spare.Serve()) {
       Print(stderr, texts::kSpareNotServing + u'\n');
       return 1;
@@ -269,6 +281,7 @@ int Start(int& argc, char** argv, const std::function<void(QWidget& window)>& sh
   if (readAhead.joinable()) readAhead.join();
   StopWatching();
   if (shown) shown(window);
+  tellMissingFont();
   return QApplication::exec();
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The `lanvik` command: wakes a spare Lanvik on the session bus, which shows its window at once,
 // or else runs the window program cold. It links no Qt, so that it starts in a few milliseconds;
 // libdbus speaks to the bus. The spare is given the caller's working folder, environment,
@@ -7,6 +8,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -82,6 +84,34 @@ constexpr int kShownMs = 1000;
 constexpr char kSpareName[] = "org.lanvik.Lanvik";
 constexpr char kSparePath[] = "/org/lanvik/Lanvik";
 constexpr char kSpareInterface[] = "org.lanvik.Spare";
+
+// Whether the user reads English: the list of languages (LANGUAGE, or else the first of LC_ALL,
+// LC_MESSAGES and LANG that is set) names English before Japanese. The window program asks Qt
+// (QLocale::uiLanguages()), which reads the same variables so; this command links no Qt and
+// reads them itself, for its two messages.
+bool English() {
+  std::string list;
+  if (const char* languages = std::getenv("LANGUAGE"); languages && *languages) {
+    list = languages;
+  } else {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+      const char* value = std::getenv(name);
+      if (value && *value) {
+        list = value;
+        break;
+      }
+    }
+  }
+  for (size_t start = 0; start <= list.size();) {
+    const size_t end = std::min(list.find(':', start), list.size());
+    const std::string entry = list.substr(start, end - start);
+    const std::string language = entry.substr(0, entry.find_first_of("_-.@"));
+    if (language == "ja") return false;
+    if (language == "en") return true;
+    start = end + 1;
+  }
+  return false;
+}
 
 std::string OwnFolder() {
   char path[PATH_MAX];
@@ -352,36 +382,50 @@ Wake WakeSpare(const std::string& programFolder, const std::string& settingsFile
   return {Woke::Yes, {}};
 }
 
-// What --verbose says of a wake on standard error.
+// What --verbose says of a wake on standard error, in the user's language.
 void Tell(const Wake& wake) {
+  const bool en = English();
+  const std::string ms = std::to_string(kAnswerMs);
   std::string line;
   switch (wake.woke) {
     case Woke::Yes:
-      line = wake.detail.empty() ? "待機中の Lanvik がウィンドウを表示しました"
-                                 : "待機中の Lanvik は表示すると答え、その後まだ応答しません";
+      line =
+          wake.detail.empty()
+              ? (en ? "the waiting Lanvik showed its window"
+                    : "待機中の Lanvik がウィンドウを表示しました")
+              : (en ? "the waiting Lanvik said it would show its window, and has not answered since"
+                    : "待機中の Lanvik は表示すると答え、その後まだ応答しません");
       break;
     case Woke::NoBus:
-      line = "セッションバスがありません" + (wake.detail.empty() ? "" : "（" + wake.detail + "）");
+      line = en ? "there is no session bus" + (wake.detail.empty() ? "" : " (" + wake.detail + ")")
+                : "セッションバスがありません" +
+                      (wake.detail.empty() ? "" : "（" + wake.detail + "）");
       break;
     case Woke::SilentBus:
-      line = "セッションバスが " + std::to_string(kAnswerMs) + " ミリ秒のうちに応答しません";
+      line = en ? "the session bus does not answer within " + ms + " ms"
+                : "セッションバスが " + ms + " ミリ秒のうちに応答しません";
       break;
     case Woke::NoSpare:
-      line = "待機中の Lanvik はありません";
+      line = en ? "no Lanvik is waiting" : "待機中の Lanvik はありません";
       break;
     case Woke::OtherUser:
-      line = std::string(kSpareName) + " はほかのユーザー（uid " + wake.detail +
-             "）のものなので、何も送りません";
+      line = en ? std::string(kSpareName) + " is another user's (uid " + wake.detail +
+                      "), so nothing is sent to it"
+                : std::string(kSpareName) + " はほかのユーザー（uid " + wake.detail +
+                      "）のものなので、何も送りません";
       break;
     case Woke::Refused:
-      line = "待機中の Lanvik が断りました: " + wake.detail;
+      line = (en ? "the waiting Lanvik refused: " : "待機中の Lanvik が断りました: ") + wake.detail;
       break;
     case Woke::NoAnswer:
-      line = "待機中の Lanvik を呼び出しましたが、" + std::to_string(kAnswerMs) +
-             " ミリ秒のうちに答えがありません（" + wake.detail + "）";
+      line = en ? "the waiting Lanvik was called, and gave no answer within " + ms + " ms (" +
+                      wake.detail + ")"
+                : "待機中の Lanvik を呼び出しましたが、" + ms +
+                      " ミリ秒のうちに答えがありません（" + wake.detail + "）";
       break;
   }
-  if (wake.woke != Woke::Yes) line += "。ウィンドウを新しく起動します";
+  if (wake.woke != Woke::Yes)
+    line += en ? "; starting the window afresh" : "。ウィンドウを新しく起動します";
   std::fprintf(stderr, "lanvik: %s\n", line.c_str());
 }
 
@@ -414,7 +458,9 @@ int main(int argc, char** argv) {
 
   const std::string program = WindowProgram(folder);
   if (program.empty()) {
-    std::fprintf(stderr, "lanvik: %s が %s にありません\n", kWindowProgram, folder.c_str());
+    std::fprintf(stderr,
+                 English() ? "lanvik: %s is not in %s\n" : "lanvik: %s が %s にありません\n",
+                 kWindowProgram, folder.c_str());
     return 1;
   }
   std::vector<char*> args{const_cast<char*>(program.c_str()), const_cast<char*>("--program-dir"),
@@ -424,6 +470,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
   args.push_back(nullptr);
   ::execv(program.c_str(), args.data());
-  std::fprintf(stderr, "lanvik: %s を起動できません: %s\n", program.c_str(), std::strerror(errno));
+  std::fprintf(stderr,
+               English() ? "lanvik: cannot start %s: %s\n" : "lanvik: %s を起動できません: %s\n",
+               program.c_str(), std::strerror(errno));
   return 1;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dialogs/add_exec_dialog.h"
 
 #include "platform/system/paths.h"

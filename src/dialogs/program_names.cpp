@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dialogs/program_names.h"
 
 #include <algorithm>

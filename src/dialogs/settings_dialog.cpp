@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dialogs/settings_dialog.h"
 
 #include "platform/system/os.h"
@@ -24,6 +25,7 @@ SettingsDialog::SettingsDialog(Context context, QWidget* parent)
     auto* l = new QLabel(caption, this);
     Place(l, 120, top, width, 255);
     l->setFont(gothic);
+    platform::KeepCaptionInside(l);
     return l;
   };
   const auto field = [&](int top) {
@@ -64,6 +66,11 @@ SettingsDialog::SettingsDialog(Context context, QWidget* parent)
   const settings::Settings& s = context_.settings;
   txtTmp->setText(s.ReadOutFile(context_.resultDir));
   txtErr->setText(s.ReadErrFile(context_.resultDir));
+  // NOTEPAD.EXE, as the file holds it, is the desktop's opener here: the field says so.
+  connect(txtEditor, &QLineEdit::textChanged, this, [this](const QString& editor) {
+    txtEditor->setToolTip(platform::OpensWithTheDesktop(editor) ? texts::kEditorIsOpener
+                                                                : QString());
+  });
   txtEditor->setText(s.ReadEditor());
 
   connect(CmdTmp, &QPushButton::clicked, this,

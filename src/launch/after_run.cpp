@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "launch/after_run.h"
 
 #include "platform/system/command_words.h"
@@ -126,7 +127,6 @@ void NotifyHowItEnded(const RunRequest& request, const RunOutcome& run, platform
   const QString program = QFileInfo(words.value(0, request.execText)).fileName();
   const QString seconds = QString::number(run.ran.count() / 1000.0, 'f', 1);
   platform::Notice notice;
-  const bool failed = run.end && (run.end->signalled || run.end->code != 0);
   if (!run.end) {
     notice.summary = texts::kStillRunning.arg(program).arg(
         std::chrono::duration_cast<std::chrono::seconds>(run.ran).count());
@@ -137,7 +137,10 @@ void NotifyHowItEnded(const RunRequest& request, const RunOutcome& run, platform
   } else {
     return;
   }
-  notice.urgency = failed ? platform::Urgency::Critical : platform::Urgency::Normal;
+  // Critical, so that it stays until it is seen, only when a signal ended the program or the
+  // program outlived the wait; a status other than 0 is an answer of the program's own.
+  notice.urgency =
+      !run.end || run.end->signalled ? platform::Urgency::Critical : platform::Urgency::Normal;
   notice.body = ShownCommandLine(request);
   // Result files that are not shown stay where the run put them: the notice says where.
   if (!request.viewEnabled || request.view != BoxState::Checked) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "launch/run_command.h"
 
 #include "platform/system/log_categories.h"

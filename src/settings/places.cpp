@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "settings/places.h"
 
 #include "platform/system/log_categories.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "text/command_text.h"
 
 #include "platform/system/command_words.h"

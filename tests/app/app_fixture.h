@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The real main window, offscreen, with its program folder and settings file in a temporary

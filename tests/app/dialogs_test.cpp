@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: MIT
 // The two dialogs and the option picker, worked through the modal and file dialog seams.
 #include "app/app_fixture.h"
 #include "dialogs/add_exec_dialog.h"
 #include "dialogs/settings_dialog.h"
 #include "platform/widgets/twips.h"
 #include "support/cases.h"
+#include "support/environment.h"
 
 #include <QCompleter>
 #include <QCoreApplication>
@@ -269,8 +271,9 @@ TEST_F(Dialogs, BrowsingWithLfnAppendsQuotedPathsAndMovesThePicker) {
   w.cmdExec->click();
   ASSERT_EQ(fileDialogs.requests.size(), 2u);
   EXPECT_EQ(fileDialogs.requests[0].initDir, u"/bin/") << "handed over by the selection";
-  EXPECT_EQ(fileDialogs.requests[0].filters.at(0).caption,
-            S("実行ファイル(*.exe;*.com;*.bat;*.pif)"));
+  EXPECT_EQ(fileDialogs.requests[0].filters.at(0).caption, S("実行ファイル"));
+  EXPECT_EQ(fileDialogs.requests[0].filters.at(0).patterns,
+            Files({"*.exe", "*.com", "*.bat", "*.pif"}));
   EXPECT_FALSE(fileDialogs.requests[0].multiple);
   EXPECT_EQ(fileDialogs.requests[1].initDir, u"/opt/my tools/");
 }
@@ -622,6 +625,34 @@ TEST_P(SettingsRefusal, ShowsTheMessageKeepsTheDialogOpenAndStoresNothing) {
 INSTANTIATE_TEST_SUITE_P(Table, SettingsRefusal, ::testing::ValuesIn(kRefusals),
                          lanvik::test::CaseName{});
 
+// The stored editor NOTEPAD.EXE stays as the file holds it; where no such program is installed,
+// the field's tool tip says it is the desktop's opener. Another editor, or a NOTEPAD.EXE of
+// the user's own on PATH, is what it says.
+TEST_F(Dialogs, TheEditorFieldSaysWhatNotepadIsHere) {
+  const QString opener =
+      S("NOTEPAD.EXE "
+        "はこのシステムにないので、結果のファイルはデスクトップの既定のアプリ（xdg-open）で"
+        "開きます");
+  const QString bin = Path("bin");
+  ASSERT_TRUE(QDir().mkpath(bin));
+  lanvik::test::ScopedEnvironment path("PATH", QFile::encodeName(bin) + ":/usr/bin:/bin");
+  MainWindow& w = StartWithTwo();
+  Then<SettingsDialog>([&](SettingsDialog& d) {
+    EXPECT_EQ(d.txtEditor->text(), u"NOTEPAD.EXE");
+    EXPECT_EQ(d.txtEditor->toolTip(), opener);
+    d.txtEditor->setText(S("gedit"));
+    EXPECT_EQ(d.txtEditor->toolTip(), QString());
+    d.txtEditor->setText(S("notepad.exe -n"));
+    EXPECT_EQ(d.txtEditor->toolTip(), opener);
+    lanvik::test::WriteScript(bin, S("NOTEPAD.EXE"), "true\n");
+    d.txtEditor->setText(S("NOTEPAD.EXE"));
+    EXPECT_EQ(d.txtEditor->toolTip(), QString()) << "the user's own NOTEPAD.EXE";
+    d.cmdNo->click();
+  });
+  w.cmdSet->click();
+  EXPECT_EQ(modal.runs, 1);
+}
+
 TEST_F(Dialogs, ReopeningAfterACancelShowsTheStoredValues) {
   MainWindow& w = Start();
   Then<SettingsDialog>([&](SettingsDialog& d) {
@@ -660,7 +691,8 @@ TEST_F(Dialogs, BrowseButtonsOpenInTheFieldsFolderAndCopyTheAnswerBack) {
   EXPECT_EQ(fileDialogs.requests[2].kind, Kind::Open);
   EXPECT_EQ(fileDialogs.requests[2].fileName, u"NOTEPAD.EXE");
   EXPECT_EQ(fileDialogs.requests[2].initDir, u"/");
-  EXPECT_EQ(fileDialogs.requests[2].filters.at(0).caption, S("実行ファイル(*.exe;*.com)"));
+  EXPECT_EQ(fileDialogs.requests[2].filters.at(0).caption, S("実行ファイル"));
+  EXPECT_EQ(fileDialogs.requests[2].filters.at(0).patterns, Files({"*.exe", "*.com"}));
 }
 
 // A result file is a path, not a command line: its browse opens in its whole folder and takes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Selecting an executable brings back its flags and option history; the boxes store at once.
 #include "app/app_fixture.h"
 #include "platform/system/end_signals.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real main window, offscreen, on a settings file in a temporary folder.
 #include "app/app_fixture.h"
 #include "platform/widgets/twips.h"
@@ -90,14 +91,14 @@ TEST_F(MainWindowTest, ControlsHaveTheirCaptionsFontsAndToolTips) {
       {w.cmdModify, QStringLiteral("修正(&M)"), QStringLiteral("実行ファイル名の修正"), 0},
       {w.cboExec, QString(), QString(), 11.25},
       {w.chkDos, QStringLiteral("&COM"),
-       QStringLiteral("COMMAND.COM経由で実行するときにはチェックをする"), 9.75},
+       QStringLiteral("シェル（/bin/sh）経由で実行するときにはチェックをする"), 9.75},
       // A first start's result files and editor.
       {w.chkStdOut, QStringLiteral("ST&D"),
        QStringLiteral("出力結果を") + Path("LVKTMP.TXT") + QStringLiteral("に出力"), 9.75},
       {w.chkStdErr, QStringLiteral("&ERR"),
        QStringLiteral("出力結果を") + Path("LVKERR.TXT") + QStringLiteral("に出力"), 9.75},
       {w.chkView, QStringLiteral("&View"), QStringLiteral("出力結果をNOTEPAD.EXEで表示"), 9.75},
-      {w.chkLFN, QStringLiteral("&LFN"), QStringLiteral("ロングファイルネームを使う"), 0},
+      {w.chkLFN, QStringLiteral("&LFN"), QStringLiteral("選んだファイル名をいつも引用符で囲む"), 0},
       {w.Label2, QStringLiteral("オプション"), QStringLiteral("コマンドのオプションを指定"), 9.75},
       {w.cmdOption, QStringLiteral("参照（&O）"),
        QStringLiteral("オプション文字列の後ろに選択したファイル名を入れる"), 0},

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program names of the entry dialog, gathered folder by folder as PATH is read.
 #include "dialogs/program_names.h"
 

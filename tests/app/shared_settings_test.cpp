@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings file as a user meets it beyond one window: a second Lanvik on the same file, an
 // executable text that names the program's own section, a file that is no file, a restart.
 #include "app/app_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A spare paints its window off the screen as the settings file shows it while it waits: that
 // writes nothing, and the window it loads when woken is the window a cold start shows, whatever
 // the file became in between.

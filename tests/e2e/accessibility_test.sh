@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Reads the real window and both dialogs as a screen reader does, through AT-SPI on a private
 # session bus: every focusable control has a role and a name that is not its value, the main
 # window is a window, and the accessible Toggle of a greyed box does what a click does. The

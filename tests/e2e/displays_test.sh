@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Two virtual displays started at the same moment get two numbers, and both answer.
 set -euo pipefail
 source "$(dirname "$0")/../support/e2e.sh"

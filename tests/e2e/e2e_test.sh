@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Drives the real lanvik binary in a real window under Xvfb with xdotool: add an executable,
 # check STD, type an option, run it, quit; start again and run what came back.
 # Usage: e2e_test.sh LANVIK-BINARY   (on failure a screenshot is left as e2e-failure.png here)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The system asks the real window to end (kill -TERM, kill -HUP) with a change pending, one that
 # could not be written while the settings file was read-only: the change and the window's place
 # are stored as 終了 stores them; what still cannot be stored is said on standard error; a second

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Lanvik ends when its display server or compositor goes away, after it has written its
 # settings file and run a program (so its helper threads are alive): under Xvfb and under a
 # headless Weston. Usage: ending_test.sh LANVIK-BINARY

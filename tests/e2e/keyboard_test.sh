@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The real window worked with the keyboard alone, as someone who uses no mouse works it: start
 # (the keyboard is in the option text), type options, pick two files by typing their names in
 # the picker, run, forget an executable (Shift+Delete in the open list), open and close both

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A settings file too large for the memory Lanvik may have (a real limit, prlimit --as): the
 # window starts without it, says that the file cannot be used, and quits leaving the file as
 # it was. The limit is what a start with a small file takes, and 64 MB more: neither 50 MB of

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A real click on the title bar's maximise button, under openbox (which shows the button whatever
 # the window's hints say) and under Weston's X11 backend on Xvfb (Lanvik a Wayland client that
 # draws its own title bar): every window of Lanvik lives on, and the main window's buttons

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # How a run ended, told to the desktop, through the real window: a private session bus started
-# here, with the tests' notification service on it. A program that fails is told, critically,
-# its command line escaped for a server that shows body markup; Escape stops waiting for one
-# that runs on, which is told too. With no notification service, and with no session bus at
-# all, a failed run is told in a message box of the main window; so is an editor that cannot
-# show the result file.
+# here, with the tests' notification service on it. A program that fails with a status is told
+# at normal urgency, its command line escaped for a server that shows body markup; Escape stops
+# waiting for one that runs on, which is told critically. With no notification service, and with
+# no session bus at all, a failed run is told in a message box of the main window; so is an
+# editor that cannot show the result file.
 # Usage: notification_test.sh LANVIK-BINARY FAKE-NOTIFICATIONS-BINARY
 set -euo pipefail
 source "$(dirname "$0")/../support/e2e.sh"
@@ -50,7 +51,8 @@ DBUS_SESSION_BUS_ADDRESS=$address start
 xdotool key Return
 within "no notification of the failed run" --log "$work/service.log" \
   grep -qF 'summary=fail.sh: 終了コード 2（' "$work/service.log"
-grep -qF "urgency=2(y) " "$work/service.log" || fail "not critical: $(cat "$work/service.log")"
+grep -qF "urgency=1(y) " "$work/service.log" ||
+  fail "a status of the program's own is critical: $(cat "$work/service.log")"
 grep -qF "body=$work/fail.sh &lt; in &gt; out &amp; echo" "$work/service.log" ||
   fail "the body is not escaped: $(cat "$work/service.log")"
 stop
@@ -70,7 +72,7 @@ escape_ended_the_wait() {
 }
 within "Escape did not end the wait" escape_ended_the_wait
 grep -qF '秒たっても終わっていません' "$work/service.log" || fail "the notice does not say it runs on"
-grep -qF "urgency=1(y) " "$work/service.log" || fail "a run that goes on is no failure"
+grep -qF "urgency=2(y) " "$work/service.log" || fail "a run that outlives the wait is not critical"
 kill -0 "$sleeper" || fail "the program was stopped"
 kill "$sleeper"
 stop

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The user's process limit reached while a run starts, in the real window under Xvfb: the
 # launched program is the last process the user may have, so no thread can be made for its
 # reaping. Lanvik goes on, stores the history and leaves no zombie. Root knows no such limit, so

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Words through the real window under Xvfb: a program in single quotes from a folder with
 # blanks, options typed with the shell's quotes, and a file picked from a folder with blanks
 # while LFN is off reach the program word by word; a quote left open is told in a message box

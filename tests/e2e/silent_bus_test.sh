@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A session bus that takes connections and never answers (a listener made here, holding each
 # connection open in silence): the real window still appears under Xvfb, within a few seconds,
 # Lanvik says on the terminal that it goes on without the bus, and a run that fails (which is

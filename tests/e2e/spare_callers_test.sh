@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Whom a spare serves, on a private session bus and two virtual displays: it waits in the home
 # folder, holding no caller's folder; a caller on another display, in a folder that was
 # removed, or naming a file for its folder, is refused, and `lanvik` starts that window cold

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A spare stopped (SIGSTOP) while `lanvik` calls it and continued around the command's deadline,
 # 20 times, the moment moved a little each time: every call ends with exactly one window,
 # the spare's or a cold one, never two; and a spare that answered too late, to a caller that had

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Another user's process that holds the spare's name, on a bus both users can reach: `lanvik`
 # sends it nothing (not the environment with its secret, not a call at all) and starts its
 # window cold; with --verbose it says why. The process records every call it gets, and one made

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # How spares follow one another, on private session buses under Xvfb. A desktop that activates
 # Lanvik over the bus (the bus's service folder is the test's own) gets a window that runs its
 # programs in the home folder, and every woken spare leaves the next one ready, started by the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A spare serves its own user only: on a session bus that another user may reach, a call from
 # that user (nobody) to wake it is refused, and the spare stays a spare, with its name and no
 # window. Runs as root, who can call as nobody.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A spare, woken by the `lanvik` command on a private session bus: the window comes from the
 # spare, runs with the caller's working folder and environment, has its icon, and a new spare
-# takes the name. A spare for another settings file does not serve (the window starts cold), nor
-# does a spare with no bus at all stand in the way.
+# takes the name. A spare for another settings file or another language does not serve (the
+# window starts cold), nor does a spare with no bus at all stand in the way.
 # Usage: spare_test.sh LANVIK-COMMAND LANVIK-QT
 set -euo pipefail
 source "$(dirname "$0")/../support/e2e.sh"
@@ -84,6 +85,16 @@ track "$client"
 within "no cold window for the other settings file" main_window_of "$client"
 # A cold window takes its icon after its first paint.
 within "the cold window has no icon" has_icon "$(main_window_of "$client")"
+kill "$client"
+wait "$client" 2>/dev/null || true
+
+# Nor does it serve a caller whose environment chooses the interface's language otherwise: its
+# window is made in the spare's language.
+LANGUAGE=en "$work/prog/lanvik" >"$work/english.log" 2>&1 &
+client=$!
+track "$client"
+within "no cold window for another language" --log "$work/english.log" main_window_of "$client"
+owned_by "$next" || fail "the spare woke for another language"
 kill "$client"
 wait "$client" 2>/dev/null || true
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Start-up short of memory or of processes, through the `lanvik` command under Xvfb, as a user
 # id of its own (root knows no process limit, and a user of its own has no other processes):
 # under address space limits (prlimit --as) below what a start needs, and under process limits

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The widget tests that show windows, once more as a native Wayland client of a headless
 # Weston started here. Left out: what Wayland does not offer (placing a window, reading its
 # place) and typing, which the headless compositor's seat, without a keyboard, cannot take.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The `lanvik` command loads libdbus only when there is a session bus to ask: without a bus
 # address none of D-Bus is mapped (libdbus brings libsystemd and its compressors); with one it
 # is. The command is run alone, without its window program, so that only its own loading is seen.

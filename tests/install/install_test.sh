@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the build into a temporary prefix and checks the portable Lanvik it gives.
 # Usage: install_test.sh BUILD-DIR
 set -euo pipefail
@@ -26,6 +27,7 @@ fi
 # What software centres read: the binary, the launchable entry, a content rating, and the
 # desktop entry's categories.
 grep -qF '<binary>lanvik</binary>' "$metainfo" || fail "AppStream names no binary"
+grep -qF '<project_license>MIT</project_license>' "$metainfo" || fail "AppStream names another licence"
 grep -qF '<launchable type="desktop-id">org.lanvik.Lanvik.desktop</launchable>' "$metainfo" ||
   fail "AppStream names no launchable desktop entry"
 grep -qF '<content_rating type="oars-1.1"' "$metainfo" || fail "AppStream has no content rating"
@@ -36,6 +38,7 @@ done
   fail "AppStream and the desktop entry have other categories"
 grep -q '^StartupWMClass=lanvik$' "$desktop" || fail "the desktop entry names no window class"
 [ -f "$prefix/share/man/man1/lanvik.1.gz" ] || fail "no man page"
+[ -f "$prefix/share/man/ja/man1/lanvik.1.gz" ] || fail "no Japanese man page"
 
 # The window program, and the spare: its bus service, user unit and autostart entry all start
 # the installed command; a desktop that activates Lanvik over the bus finds the service.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Libraries come from the system's folders only, never from the folder Lanvik is started in: a
 # library planted there (whose constructor leaves a mark) is not loaded by the built programs,
 # and neither the built nor the installed programs carry a search path with an empty or relative

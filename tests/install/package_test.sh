@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian package from a build folder and checks it: what it installs into /usr, what
 # it depends on, what lintian says; then the packaged program, started by a normal user, keeps
 # its settings and results in the XDG folders. Usage: package_test.sh BUILD-DIR
@@ -24,6 +25,7 @@ for f in ./usr/bin/lanvik ./usr/libexec/lanvik/lanvik-qt \
   ./usr/share/icons/hicolor/48x48/apps/org.lanvik.Lanvik.png \
   ./usr/share/icons/hicolor/scalable/apps/org.lanvik.Lanvik.svg \
   ./usr/share/metainfo/org.lanvik.Lanvik.metainfo.xml ./usr/share/man/man1/lanvik.1.gz \
+  ./usr/share/man/ja/man1/lanvik.1.gz \
   ./usr/share/doc/lanvik/copyright; do
   grep -qxF "$f" <<<"$contents" || fail "the package lacks $f"
 done
@@ -32,10 +34,14 @@ for d in 'fonts-ipafont-gothic | fonts-noto-cjk' xdg-utils qt6-wayland libqt6wid
   grep -qF "$d" <<<"$depends" || fail "Depends lacks $d: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Recommends)" = qt6-translations-l10n ] || fail "Recommends: $(dpkg-deb -f "$deb" Recommends)"
-errors=$(lintian --no-tag-display-limit "$deb" 2>&1 | grep '^E:' || true)
+errors=$(lintian --no-tag-display-limit "$deb" 2>&1 | grep -E '^(E|W):' || true)
 [ -z "$errors" ] || fail "lintian: $errors"
 
 dpkg-deb -x "$deb" "$work/root"
+# A free licence, in the machine-readable form Debian reads.
+copyright="$work/root/usr/share/doc/lanvik/copyright"
+grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$copyright" &&
+  grep -qx 'License: MIT' "$copyright" || fail "the copyright file: $(cat "$copyright")"
 # The packaged programs search the system's folders alone: no RUNPATH or RPATH of their own.
 for program in usr/bin/lanvik usr/libexec/lanvik/lanvik-qt; do
   ! readelf -d "$work/root/$program" | grep -E '\((RUNPATH|RPATH)\)' ||

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A Lanvik installed where its user cannot write (as a package installs it in /usr/bin), started
 # by a normal user (nobody, when the tests run as root): the settings file and the result files
 # go to the user's XDG folders, and no message box appears.

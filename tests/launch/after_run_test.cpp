@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Result viewing with real files and a recording editor script; the history update on plain
 // lists and a real settings file.
 #include "launch/after_run.h"

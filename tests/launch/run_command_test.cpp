@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run, with real files and real processes; only the message boxes, the mouse pointer and
 // the event pass are recorded instead of shown.
 #include "launch/run_command.h"
@@ -484,8 +485,8 @@ INSTANTIATE_TEST_SUITE_P(Table, UnsplitLine, ::testing::ValuesIn(kUnsplit),
                          lanvik::test::CaseName{});
 
 // How a run ended reaches the desktop as a notification, with the program's name and how long
-// it ran (the run's clock is set to say so), critical for a failure; a run that succeeds quickly
-// posts nothing.
+// it ran (the run's clock is set to say so), critical when a signal ended the program or it
+// outlived the wait, normal for a status of its own; a run that succeeds quickly posts nothing.
 struct EndCase {
   const char* name;
   const char* script;
@@ -505,7 +506,7 @@ std::chrono::steady_clock::time_point SteppingClock() {
 
 using platform::Urgency;
 const EndCase kEnds[] = {
-    {"FailedWithAStatus", "exit 2\n", 0, 60s, "end.sh: 終了コード 2（0.4 秒）", Urgency::Critical},
+    {"FailedWithAStatus", "exit 2\n", 0, 60s, "end.sh: 終了コード 2（0.4 秒）", Urgency::Normal},
     {"KilledByASignal", "kill -9 $$\n", 0, 60s,
      "end.sh: シグナル 9 (SIGKILL) で終了しました（0.4 秒）", Urgency::Critical},
     {"CrashedWithASegmentationFault", "kill -SEGV $$\n", 0, 60s,
@@ -513,7 +514,7 @@ const EndCase kEnds[] = {
     {"EndedByARealTimeSignal", "kill -s RTMIN+2 $$\n", 0, 60s,
      "end.sh: シグナル $RT (SIGRTMIN+2) で終了しました（0.4 秒）", Urgency::Critical},
     {"StillRunningWhenTheWaitEnded", "exec sleep 5\n", 100, 200ms,
-     "end.sh: 100 秒たっても終わっていません", Urgency::Normal},
+     "end.sh: 100 秒たっても終わっていません", Urgency::Critical},
     {"SucceededAfterALongRun", "exit 0\n", 12, 60s, "end.sh: 終了コード 0（12.4 秒）",
      Urgency::Normal},
     {"SucceededQuickly", "exit 0\n", 0, 60s, "", Urgency::Normal},

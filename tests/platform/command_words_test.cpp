@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The words of a command text and of a launch's request: no process is started.
 #include "platform/system/command_words.h"
 #include "support/cases.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The events of the window engine's controls, as the handlers rely on them.
 #include "platform/widgets/controls.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The wait of the desktop program, with a real program: the window stays alive while it runs,
 // and what the user does meanwhile is dropped.
 #include "platform/widgets/desktop_os.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file dialog control's answers, with a recorder in place of the modal dialog.
 #include "platform/widgets/file_dialog.h"
 #include "support/cases.h"

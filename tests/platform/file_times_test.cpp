@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Settings files edited by another program that sets the modification time back: on a file
 // system whose times have whole seconds (ext4 with small inodes, as older installations and some
 // USB sticks have), which the test makes in an image and mounts as root, and on one with finer

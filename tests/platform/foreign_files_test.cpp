@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Settings files from elsewhere: the Windows program's (Shift_JIS, CRLF, comments, blanks and
 // letter case of its own), and ones edited by hand on Linux. Each is read as the Windows
 // functions read it and written back in its own form, every line not written keeping its bytes.

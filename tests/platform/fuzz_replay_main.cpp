@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replays a fuzz corpus through the fuzz target, one file after another; a failure aborts.
 #include <QDir>
 #include <QFile>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: a random settings file and one batch of writes and removals on it. The batch
 // ends as the same writes and removals one after another, with the same outcome; every key the
 // batch does not name reads as it did; and the file it hands on reads and writes exactly as the

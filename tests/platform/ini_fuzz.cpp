@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: a random settings file, then random reads and writes on it. After every write
 // the key reads back what was written, every line not written keeps its bytes, every key not
 // written reads as it did before, and the file the write hands on reads and writes exactly as

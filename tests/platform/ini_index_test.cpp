@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The index of a settings file's lines and sections, and its hand-over to the bytes an edit
 // makes: small files, edited as a write edits them, the new index compared with one read afresh.
 #include "platform/ini/ini_index.h"

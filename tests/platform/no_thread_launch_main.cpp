@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A process that launches programs with its user's process limit reached, for the test that
 // runs it as a user of its own: the launch must neither end it nor leave a zombie.
 // Usage: no_thread_launch FOLDER

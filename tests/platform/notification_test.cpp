@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop notification of the window engine on a private session bus started here, with
 // the test's notification service (fake_notifications) in each of its moods, or with none: a
 // notice that cannot be shown comes as a message box of the owner's, and a server that shows

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files, standard handles and real processes.
 #include "platform/system/os.h"
 #include "platform/system/paths.h"

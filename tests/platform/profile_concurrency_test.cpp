@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings file against writers that are killed at random moments, and against two writers
 // at once.
 #include "platform/ini/ini_text.h"

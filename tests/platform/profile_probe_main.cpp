@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A process that reads a settings file once, for the tests that run it under real limits.
 // Usage: profile_probe [--ahead] PATH
 // Prints "unreadable" when the file is there but cannot be read, else the value of COMMON's

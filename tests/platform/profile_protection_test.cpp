@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings file as the user's system protects and arranges it: links, permissions, owners,
 // other users' locks, and things that are not files at all.
 #include "platform/ini/profile.h"

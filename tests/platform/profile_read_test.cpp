@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a settings file is read, against the results observed from the Windows profile functions
 // on real files (data/profile-read-cases.json), plus what the observations do not cover.
 #include "platform/ini/profile.h"

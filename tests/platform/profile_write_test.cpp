@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing one key: the whole file's bytes afterwards, so that every other line is seen to
 // survive.
 #include "platform/ini/file_cache.h"

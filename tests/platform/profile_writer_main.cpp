@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A process that writes a settings file key by key, as a window does, for the tests that kill it
 // or race it.
 // Usage: profile_writer PATH PREFIX KEYS COUNT

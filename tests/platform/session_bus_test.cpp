@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Telling a session bus that never answers from one that does, with real sockets.
 #include "platform/system/session_bus.h"
 #include "support/cases.h"

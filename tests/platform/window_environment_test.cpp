@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether a window made in one environment is the window another would make: the display as
 // resolved, and the variables that decide how Qt draws and speaks.
 #include "platform/system/window_environment.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "settings/settings.h"
 #include "settings/places.h"
 #include "support/cases.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What becomes of a write of the settings file that fails, and of a stored list, when the file
 // is not as the window left it: another process holding the lock, a hand-edited list.
 #include "settings/settings.h"

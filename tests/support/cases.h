@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The tables of cases: each case has a `name`, which names its test and is what gtest prints of

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by every test that drives real programs (bash, with set -euo pipefail). It gives:
 #   work                  a temporary folder of the test's own, removed at the end
 #   needs TOOL...         ends the test as skipped (status 77) when a tool is not installed

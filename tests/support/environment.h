@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // An environment variable set for a test, and put back as it was (or unset again) when the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A notification service for tests, on the session bus of DBUS_SESSION_BUS_ADDRESS: it owns
 // org.freedesktop.Notifications and writes each notification it is sent on a line of its
 // standard output, "urgency=N(T) summary=S body=B" (T the urgency's D-Bus type, a line break

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A process that poses as a spare, for tests, on the session bus of DBUS_SESSION_BUS_ADDRESS:
 // it owns org.lanvik.Lanvik and answers every call made to it, on any path, with an empty
 // reply, as a spare that takes the call would. Each call is written on a line of its standard

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // What Lanvik logs while one of these lives, with its categories turned on as

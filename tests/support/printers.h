@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // What gtest prints of a write's outcome: the names of its result and of the step that failed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // File dialogs answered from a queue instead of the user: a list of picked files, or nothing

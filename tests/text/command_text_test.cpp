@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "text/command_text.h"
 #include "support/cases.h"
 #include "support/files.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/ini/file_cache.h"
 
 #include "platform/ini/write_watcher.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The settings files last read, kept with the status they were read at, so that a read of an

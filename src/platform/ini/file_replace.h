@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Replacing a file whole and safely: writers take turns on its folder, and a new file, flushed to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Handing a written file on: its lines and sections are taken over from the file before the
 // edit wherever the edit left them.
 #include "platform/ini/ini_index.h"

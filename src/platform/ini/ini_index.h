@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The index of a settings file's lines and sections, found from the top as far as reads ask,

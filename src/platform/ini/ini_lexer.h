@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // How a settings file's bytes are cut into lines and what each line is: shared by the reading,

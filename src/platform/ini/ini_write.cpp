@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing a settings file's bytes: one key, a removal, several keys at once.
 #include "platform/ini/ini_text.h"
 

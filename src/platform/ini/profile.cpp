@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/ini/profile.h"
 
 #include "platform/ini/file_cache.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Where a replacement of the settings file failed, and why: the safe replacement of a file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/ini/write_watcher.h"
 
 #include "platform/system/thread_safety.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Watching the files Lanvik wrote for the writes of others (inotify), which file times cannot

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/system/command_words.h"
 
 #include <QRegularExpression>
@@ -83,6 +84,16 @@ CommandWords ShellWords(const QString& text) {
   return command;
 }
 
+namespace {
+
+bool StandsForTheOpener(const CommandWords& command) {
+  return !command.words.isEmpty() &&
+         command.words.front().compare(u"NOTEPAD.EXE", Qt::CaseInsensitive) == 0 &&
+         QStandardPaths::findExecutable(command.words.front()).isEmpty();
+}
+
+}  // namespace
+
 CommandWords SplitCommandLine(const QString& commandLine) {
   static const QRegularExpression shell(
       QStringLiteral(R"(^\s*COMMAND\.COM\s+/C(?:\s+(.*))?$)"),
@@ -96,11 +107,12 @@ CommandWords SplitCommandLine(const QString& commandLine) {
             commandLine};
   CommandWords command = ShellWords(commandLine);
   // The Windows editor: the desktop's opener for files stands in when no such program exists.
-  if (!command.words.isEmpty() &&
-      command.words.front().compare(u"NOTEPAD.EXE", Qt::CaseInsensitive) == 0 &&
-      QStandardPaths::findExecutable(command.words.front()).isEmpty())
-    command.words.front() = QStringLiteral("xdg-open");
+  if (StandsForTheOpener(command)) command.words.front() = QStringLiteral("xdg-open");
   return command;
+}
+
+bool OpensWithTheDesktop(const QString& commandLine) {
+  return StandsForTheOpener(ShellWords(commandLine));
 }
 
 CommandWords LaunchWords(const QString& command, const QString& options, bool throughShell,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The words of a command text, as a shell splits them without expanding anything, and the
@@ -26,6 +27,9 @@ struct CommandWords {
 // character, as earlier versions read double-quoted text ("C:\TOOLS\" is that folder), and a
 // "#" is an ordinary character anywhere, since a run's line holds no comments.
 [[nodiscard]] CommandWords SplitCommandLine(const QString& commandLine);
+// Whether a command line's program is NOTEPAD.EXE, which the desktop's opener (xdg-open)
+// stands in for: no program of that name is installed.
+[[nodiscard]] bool OpensWithTheDesktop(const QString& commandLine);
 // The words of a text by that rule alone, before a COMMAND.COM line or the Windows editor is
 // given its meaning here: what the words of a command text are wherever they are read.
 [[nodiscard]] CommandWords ShellWords(const QString& text);

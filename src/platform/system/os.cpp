@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Launching a program and waiting for it.
 #include "platform/system/os.h"
 

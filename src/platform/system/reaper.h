@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The reaper of launched programs: every one is reaped when it ends, waited for or not.

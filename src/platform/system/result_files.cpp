@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The result files: created afresh, made a program's standard output or error, looked at.
 #include "platform/system/os.h"
 

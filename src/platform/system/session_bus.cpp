@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/system/session_bus.h"
 
 #include "platform/system/fd.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Which mutex guards which data, written so that clang checks it (-Wthread-safety): a member

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <QString>
@@ -6,7 +7,8 @@ namespace lanvik::platform {
 
 enum class MousePointer { Default = 0, Hourglass = 11 };
 
-// How pressing a desktop notification is (the freedesktop urgency levels): a failure is critical.
+// How pressing a desktop notification is (the freedesktop urgency levels): a program ended by a
+// signal, or one that outlived the wait, is critical.
 enum class Urgency { Low = 0, Normal = 1, Critical = 2 };
 
 // A desktop notification: the body is plain text, lines separated by "\n".

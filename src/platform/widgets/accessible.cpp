@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/widgets/accessible.h"
 
 #include "platform/widgets/controls.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/widgets/controls.h"
 
 #include <QAbstractItemView>
@@ -5,14 +6,17 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyleOptionButton>
 
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 
 namespace lanvik::platform {
 namespace {
@@ -224,16 +228,38 @@ namespace {
 constexpr int kCaptionMargin = 4;
 constexpr double kSmallestPoints = 6.0;
 
-void FitCaption(QPushButton* button) {
-  QFont font = QApplication::font(button);
-  QString caption = button->text();
-  caption.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(u'&').replace(u'\x01', u'&');
-  const double room = button->width() - 2.0 * kCaptionMargin;
+QString CaptionOf(const QWidget* control) {
+  const auto* button = qobject_cast<const QAbstractButton*>(control);
+  QString caption = button ? button->text() : static_cast<const QLabel*>(control)->text();
+  return caption.replace(QStringLiteral("&&"), QStringLiteral("\x01"))
+      .remove(u'&')
+      .replace(u'\x01', u'&');
+}
+
+// The width a caption may take in its control: a push button's, with a margin on each side;
+// a check box's beside its box; a label's whole width (a glyph's advance ends after its ink).
+double RoomFor(const QWidget* control) {
+  if (const auto* box = qobject_cast<const QCheckBox*>(control)) {
+    QStyleOptionButton option;
+    option.initFrom(box);
+    option.text = box->text();
+    const QRect contents = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+    return contents.width();
+  }
+  if (qobject_cast<const QPushButton*>(control)) return control->width() - 2.0 * kCaptionMargin;
+  return control->width();
+}
+
+// Makes the caption's font as much smaller than the designed one as it must be to fit.
+void FitCaption(QWidget* control, const QFont& designed) {
+  QFont font = designed;
+  const QString caption = CaptionOf(control);
+  const double room = RoomFor(control);
   // A caption's width grows with the font's size: the size that fits is found from the ratio,
   // and only stepped down when hinting leaves it a little too wide (each size asked for loads
   // a font, which start-up pays for).
   double width = QFontMetricsF(font).horizontalAdvance(caption);
-  if (width > room) {
+  if (width > room && room > 0) {
     constexpr double kStep = 0.25;
     const double fitting = std::floor(font.pointSizeF() * room / width / kStep) * kStep;
     font.setPointSizeF(std::max(kSmallestPoints, fitting));
@@ -241,24 +267,35 @@ void FitCaption(QPushButton* button) {
            font.pointSizeF() > kSmallestPoints)
       font.setPointSizeF(font.pointSizeF() - kStep);
   }
-  if (font != button->font()) button->setFont(font);
+  if (font != control->font()) control->setFont(font);
 }
 
-// Fits the caption again whenever its button changes size.
+// Fits the caption again whenever its control changes size. A control without a font of its
+// own fits the default font of its kind, as it is then; one with its own font, that one.
 class CaptionFitter : public QObject {
  public:
-  using QObject::QObject;
+  explicit CaptionFitter(QWidget* control)
+      : QObject(control),
+        designed_(control->testAttribute(Qt::WA_SetFont) ? std::optional(control->font())
+                                                         : std::nullopt) {}
+  void Fit(QWidget* control) const {
+    FitCaption(control, designed_.value_or(QApplication::font(control)));
+  }
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Resize) FitCaption(static_cast<QPushButton*>(watched));
+    if (event->type() == QEvent::Resize) Fit(static_cast<QWidget*>(watched));
     return false;
   }
+
+ private:
+  std::optional<QFont> designed_;
 };
 
 }  // namespace
 
-void KeepCaptionInside(QPushButton* button) {
-  button->installEventFilter(new CaptionFitter(button));
-  FitCaption(button);
+void KeepCaptionInside(QWidget* control) {
+  auto* fitter = new CaptionFitter(control);
+  control->installEventFilter(fitter);
+  fitter->Fit(control);
 }
 
 }  // namespace lanvik::platform

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include "platform/ui/box_state.h"
@@ -94,9 +95,11 @@ class EditCombo : public QComboBox, public ListControl {
 // caption): Qt would name each by the text it shows.
 void NameForScreenReaders(QComboBox* combo, const QString& name);
 
-// Keeps a push button's caption inside it whatever its size and the screen's scale: captions
-// with full-width characters, such as "追加（&A）", are wider than the room the style leaves in
-// a button of 840 twips, so the caption's font is made as much smaller as it must be.
-void KeepCaptionInside(QPushButton* button);
+// Keeps the caption of a push button, check box or label inside it whatever its size, the
+// screen's scale and the fonts at hand: captions with full-width characters, such as
+// "追加（&A）", are wider than the room the style leaves in a button of 840 twips, and "STD" in
+// a fallback font is wider than its box leaves, so the caption's font is made as much smaller
+// as it must be (and stays as designed where the caption fits).
+void KeepCaptionInside(QWidget* control);
 
 }  // namespace lanvik::platform

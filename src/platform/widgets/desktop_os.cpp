@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/widgets/desktop_os.h"
 
 #include <QCoreApplication>

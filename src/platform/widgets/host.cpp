@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/widgets/host.h"
 
 #include "platform/widgets/twips.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/widgets/keyboard_focus.h"
 
 #include <xcb/xcb.h>

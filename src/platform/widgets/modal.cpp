@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/widgets/modal.h"
 
 #include "platform/widgets/twips.h"

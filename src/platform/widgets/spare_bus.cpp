@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/widgets/spare_bus.h"
 
 #include "platform/system/log_categories.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/widgets/startup_token.h"
 
 #include <xcb/xcb.h>
