@@ -146,20 +146,9 @@ void IniIndex::StartSections() const {
 }
 
 void IniIndex::FindAllSections() const {
-  // So many sections at a time: the window's read waits at most for these.
-  constexpr int kSectionsAtATime = 16;
-  for (bool more = true; more;) {
-    // A lock let go is taken again at once by the thread that let it go, before a thread
-    // woken for it can run: the reads that wait are let in first.
-    for (int waiting = readers_.load(); waiting > 0; waiting = readers_.load())
-      readers_.wait(waiting);
-    MutexLock lock(mutex_);
-    StartSections();  // the lines before the first header, and the index begun
-    for (int i = 0; i < kSectionsAtATime && more; ++i) {
-      more = scanned_ < lines_.size() || SplitNext();
-      if (more) FindHeaders(nullptr);
-    }
-  }
+  MutexLock lock(mutex_);
+  StartSections();  // the lines before the first header, and the index begun
+  while (scanned_ < lines_.size() || SplitNext()) FindHeaders(nullptr);
 }
 
 namespace {

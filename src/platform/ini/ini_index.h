@@ -78,9 +78,7 @@ class IniIndex {
   // The first key of the folded name in the section.
   [[nodiscard]] std::optional<Key> FindKey(int section, const QByteArray& folded) const
       EXCLUDES(mutex_);
-  // Finds every section header now, so that no later read scans for one. It looks a few
-  // sections at a time and lets any read that waits go first, so that the window's reads (of
-  // COMMON, at the top of the file) never wait for the whole file to be looked through.
+  // Finds every section header now, so that no later read scans for one.
   void FindAllSections() const EXCLUDES(mutex_);
 
   // A line found already.
