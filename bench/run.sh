@@ -19,6 +19,9 @@ case "${1:-}" in
   *) echo "usage: $0 [--write]" >&2; exit 2 ;;
 esac
 bash scripts/deps.sh bench
+# How loaded the machine is (the load average of one minute, against its cores), at the start
+# and at the end: other work on it makes the intervals wider.
+load_start=$(cut -d' ' -f1 /proc/loadavg)
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
   -DLANVIK_BENCHMARKS=ON >/dev/null
 cmake --build build/bench
@@ -308,12 +311,13 @@ table() {
   done
 }
 table >"$work/table.md"
+load_end=$(cut -d' ' -f1 /proc/loadavg)
 cat "$work/table.md"
 if $write; then
   {
     echo "# Performance"
     echo
-    echo "Written by \`bash bench/run.sh --write\` on $(date -u +%Y-%m-%d): $(nproc) cores,$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2-), $(uname -sr), Qt platform $QT_QPA_PLATFORM; whole start-ups under Xvfb, from the exec to the end of the first paint, each beside its floor in the same rounds; Google Benchmark medians of $reps repetitions, each case timed beside its floor in the same iterations. What the figures mean: [PERFORMANCE-NOTES.md](PERFORMANCE-NOTES.md)."
+    echo "Written by \`bash bench/run.sh --write\` on $(date -u +%Y-%m-%d): $(nproc) cores,$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2-), $(uname -sr), Qt platform $QT_QPA_PLATFORM; load average $load_start at the start and $load_end at the end of the run; whole start-ups under Xvfb, from the exec to the end of the first paint, each beside its floor in the same rounds; Google Benchmark medians of $reps repetitions, each case timed beside its floor in the same iterations. What the figures mean: [PERFORMANCE-NOTES.md](PERFORMANCE-NOTES.md)."
     echo
     cat "$work/table.md"
     echo

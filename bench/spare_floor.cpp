@@ -7,6 +7,7 @@
 // spare_floor_call it is what any spare must pay: a D-Bus round trip from a new process, and
 // mapping and painting a window that exists already in another process.
 #include "bare_window.h"
+#include "bus_sent.h"
 #include "first_paint.h"
 
 #include <QApplication>
@@ -34,7 +35,7 @@ class Floor : public QDBusVirtualObject {
     QMetaObject::invokeMethod(
         &window_,
         [this] {
-          lanvik::bench::EndAfterFirstPaint(window_);
+          lanvik::bench::EndAfterFirstPaint(window_, lanvik::bench::WaitUntilSentOnTheBus);
           window_.show();
         },
         Qt::QueuedConnection);

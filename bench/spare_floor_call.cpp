@@ -15,10 +15,13 @@ int main() {
   DBusMessage* call = dbus_message_new_method_call("org.lanvik.Lanvik", "/org/lanvik/Lanvik",
                                                    "org.freedesktop.Application", "Activate");
   dbus_message_set_auto_start(call, FALSE);
-  DBusMessage* reply = dbus_connection_send_with_reply_and_block(bus, call, 5000, nullptr);
+  DBusError error;
+  dbus_error_init(&error);
+  DBusMessage* reply = dbus_connection_send_with_reply_and_block(bus, call, 5000, &error);
   dbus_message_unref(call);
   if (!reply) {
-    std::fprintf(stderr, "spare_floor_call: no answer\n");
+    std::fprintf(stderr, "spare_floor_call: no answer (%s: %s)\n", error.name, error.message);
+    dbus_error_free(&error);
     return 1;
   }
   dbus_message_unref(reply);

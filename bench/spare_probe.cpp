@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // One wake of a spare, timed from the exec of the `lanvik` command: `spare_probe warm|ready
 // LANVIK SETTINGS SPARE ARGS...` starts the spare, waits (untimed) until it holds its name on
-// the session bus, then runs `LANVIK --settings SETTINGS` and prints the milliseconds until
-// `warm`: the spare has ended, as `startup_probe main --spare` does at the end of the first paint
-// of its woken window; `ready`: a new spare holds the name (the woken window and the new spare
-// are then ended by their pids). SETTINGS is dropped from the page cache just before the exec, as
-// the cold starts beside it read it from the disk (a spare that read it long ago may find its
-// pages gone).
+// the session bus (the spare itself, by its pid), then runs `LANVIK --settings SETTINGS` and prints
+// the milliseconds until `warm`: the spare has ended, as `startup_probe main --spare` does at the
+// end of the first paint of its woken window; `ready`: a new spare holds the name (the woken window
+// and the new spare are then ended by their pids). SETTINGS is dropped from the page cache just
+// before the exec, as the cold starts beside it read it from the disk (a spare that read it long
+// ago may find its pages gone).
 #include "page_cache.h"
 
 #include <dbus/dbus.h>
@@ -115,7 +115,10 @@ int main(int argc, char** argv) {
   env.push_back(const_cast<char*>("DBUS_STARTER_BUS_TYPE=session"));
   env.push_back(nullptr);
   const pid_t spare = Spawn(std::vector<char*>(argv + 4, argv + argc), warm ? env.data() : environ);
-  const std::string first = WaitForOwner(bus, [](const std::string& o) { return !o.empty(); });
+  // The spare just started, by its pid: the spare of the round before may still be the owner
+  // the bus names, until it has seen that one's connection close.
+  const std::string first =
+      WaitForOwner(bus, [&](const std::string& o) { return !o.empty() && PidOf(bus, o) == spare; });
 
   if (::access(argv[3], F_OK) == 0 && !lanvik::bench::DropFromPageCache(argv[3]))
     Fail("the settings file stays in the page cache");

@@ -7,12 +7,14 @@
 // Copied under the name `lanvik-qt` (beside a copy of the `lanvik` command, which then starts it
 // as it starts the window program), it is the program's own start with lanvik-qt's options.
 #include "app/start.h"
+#include "bus_sent.h"
 #include "first_paint.h"
 
 #include <QApplication>
 #include <QPushButton>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,8 +22,18 @@
 
 int main(int argc, char** argv) {
   const std::string_view self = argv[0];
-  if (self.size() >= 10 && self.substr(self.size() - 10) == "/lanvik-qt")
-    return lanvik::app::Start(argc, argv, [](QWidget& w) { lanvik::bench::EndAfterFirstPaint(w); });
+  if (self.size() >= 10 && self.substr(self.size() - 10) == "/lanvik-qt") {
+    // A spare's answer to its caller is sent by the bus connection's thread: it must leave
+    // before the end.
+    const bool spare = std::any_of(argv + 1, argv + argc,
+                                   [](const char* a) { return std::strcmp(a, "--spare") == 0; });
+    return lanvik::app::Start(argc, argv, [spare](QWidget& w) {
+      if (spare)
+        lanvik::bench::EndAfterFirstPaint(w, lanvik::bench::WaitUntilSentOnTheBus);
+      else
+        lanvik::bench::EndAfterFirstPaint(w);
+    });
+  }
   const bool main = argc >= 2 && std::strcmp(argv[1], "main") == 0;
   const bool fonts = argc >= 2 && std::strcmp(argv[1], "fonts") == 0;
   if (!main && !fonts) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace lanvik::platform::ini {
@@ -186,6 +187,37 @@ TEST(IniIndexKeys, AreFoundLookedThroughAndIndexed) {
     EXPECT_EQ(bytes.mid(key->valueBegin, key->valueEnd - key->valueBegin), "two") << read;
     EXPECT_FALSE(index->FindKey(b, FoldName(u"J"))) << read;
   }
+}
+
+// The headers are found a few sections at a time on a thread of its own while reads go on, as
+// at start-up: each read finds what a read of the file indexed whole finds, and the index ends
+// as one found whole.
+TEST(IniIndexSections, FoundAheadWhileReadsGoOnAreTheWholeFilesSections) {
+  QByteArray bytes("K=top\n");
+  for (int i = 0; i < 300; ++i) {
+    bytes += (i % 7 == 0 ? "  [S" : "[S") + QByteArray::number(i % 250) + "]\r\n";
+    bytes += "K=" + QByteArray::number(i) + "\n; note\n\n";
+  }
+  const std::unique_ptr<IniIndex> whole = IndexOf(bytes);
+  const Layout expected = whole->LayoutFound(true);
+  const std::unique_ptr<IniIndex> index = IndexOf(bytes);
+  std::thread ahead([&] { index->FindAllSections(); });
+  const auto value = [](const IniIndex& in, QStringView section) -> QByteArray {
+    const int s = in.FindSection(section);
+    if (s < 0) return "none";
+    const std::optional<IniIndex::Key> key = in.FindKey(s, FoldName(u"k"));
+    return key ? in.text().mid(key->valueBegin, key->valueEnd - key->valueBegin) : "no key";
+  };
+  for (const char16_t* name :
+       {u"", u"S0", u"S299", u"s249", u"S3", u"S120", u"S7", u"S300", u"S249", u"S0"}) {
+    EXPECT_EQ(value(*index, name), value(*whole, name)) << QString::fromUtf16(name).toStdString();
+  }
+  ahead.join();
+  EXPECT_EQ(index->LayoutFound(false), expected);
+  // With no read between, the read ahead alone finds every line and section.
+  const std::unique_ptr<IniIndex> alone = IndexOf(bytes);
+  alone->FindAllSections();
+  EXPECT_EQ(alone->LayoutFound(false), expected);
 }
 
 }  // namespace

@@ -56,8 +56,7 @@ class HandOver {
     } else {
       // Copied and moved in one pass over the lines.
       for (auto l = before.lines_.begin() + next_; l != before.lines_.begin() + upTo; ++l)
-        after.lines_.push_back({l->begin + shift_, l->end + shift_, l->next + shift_,
-                                l->textBegin + shift_, l->textEnd + shift_});
+        after.lines_.push_back({l->begin + shift_, l->end + shift_, l->next + shift_});
     }
     next_ = upTo;
   }
@@ -78,7 +77,7 @@ class HandOver {
     Placed& p =
         placed_.emplace_back(Placed{s.first, s.last, static_cast<int>(after.lines_.size())});
     for (const RawLine& l : SplitLines(out_, s.begin, s.end))
-      after.lines_.push_back({l.begin, l.end, l.next, l.begin, l.end});
+      after.lines_.push_back({l.begin, l.end, l.next});
     p.newEnd = static_cast<int>(after.lines_.size());
     if (!HoldsNoNewHeader(before, after, p)) return false;
     if (!EndsBeforeTheNextOldLine(after, p, s)) return false;
@@ -93,7 +92,7 @@ class HandOver {
       REQUIRES(before.mutex_) {
     if (s.begin != OldStart(before, s.first) + shift_ || s.end > out_.size()) return false;
     if (s.first > 0) {
-      const IniIndex::Line& previous = before.lines_[static_cast<size_t>(s.first - 1)];
+      const IniIndex::Stored& previous = before.lines_[static_cast<size_t>(s.first - 1)];
       if (previous.next == previous.end) return false;
     }
     return !(s.begin > 0 && s.begin < s.end && d_[s.begin - 1] == '\r' && d_[s.begin] == '\n');
@@ -103,9 +102,9 @@ class HandOver {
   bool HoldsNoNewHeader(const IniIndex& before, const IniIndex& after, Placed& p) const
       REQUIRES(before.mutex_, after.mutex_) {
     for (int i = p.newFirst; i < p.newEnd; ++i) {
-      const IniIndex::Line& l = after.lines_[static_cast<size_t>(i)];
+      const IniIndex::Stored& l = after.lines_[static_cast<size_t>(i)];
       if (i == p.newFirst && p.first < p.last) {
-        const IniIndex::Line& was = before.lines_[static_cast<size_t>(p.first)];
+        const IniIndex::Stored& was = before.lines_[static_cast<size_t>(p.first)];
         p.firstKept = QByteArrayView(d_ + l.begin, l.end - l.begin) ==
                       QByteArrayView(before.bytes_).sliced(was.begin, was.end - was.begin);
         if (p.firstKept) continue;
@@ -180,6 +179,7 @@ std::unique_ptr<IniIndex> IniIndex::HandedOver(const QByteArray& after,
                                                const std::vector<Splice>& splices,
                                                bool localeText) const {
   std::unique_ptr<IniIndex> handed(new IniIndex(after, hasCr_));
+  const Reading reading(*this);
   MutexLock lock(mutex_);
   // The new index is known to nobody else yet: its lock is taken to say what it guards.
   MutexLock afterLock(handed->mutex_);

@@ -88,15 +88,18 @@ IniIndex::IniIndex(QByteArray bytes, QByteArray text, qsizetype start)
   const std::vector<RawLine> lines = SplitLines(text_, 0);
   const size_t count = std::min(raw.size(), lines.size());
   lines_.resize(count);
-  for (size_t i = 0; i < count; ++i)
-    lines_[i] = {raw[i].begin, raw[i].end, raw[i].next, lines[i].begin, lines[i].end};
+  textLines_.resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    lines_[i] = {raw[i].begin, raw[i].end, raw[i].next};
+    textLines_[i] = {lines[i].begin, lines[i].end};
+  }
   splitAt_ = bytes_.size();
 }
 
 bool IniIndex::SplitNext() const {
   if (splitAt_ >= bytes_.size()) return false;
   const RawLine l = LineAt(bytes_.constData(), splitAt_, bytes_.size(), hasCr_);
-  lines_.push_back({l.begin, l.end, l.next, l.begin, l.end});
+  lines_.push_back({l.begin, l.end, l.next});
   splitAt_ = l.next;
   return true;
 }
@@ -108,7 +111,7 @@ void IniIndex::FindHeaders(const QByteArray* wanted) const {
   bool found = false;
   while (scanned_ < lines_.size() || SplitNext()) {
     const size_t i = scanned_;
-    const Line& line = lines_[i];
+    const Line line = At(i);
     qsizetype p = line.textBegin;
     while (p < line.textEnd && IsBlank(d[p])) ++p;
     const LineKind k = p == line.textEnd || d[p] != '['  // only a header starts with "["
@@ -159,6 +162,7 @@ int IndexOf(const Index& index, const QByteArray& name) {
 }  // namespace
 
 int IniIndex::FindSection(QStringView section) const {
+  const Reading reading(*this);
   MutexLock lock(mutex_);
   // Reads come in runs of one section (a list of 21 options, the five flags): the name last
   // asked for is known without folding it again.
@@ -178,6 +182,7 @@ int IniIndex::FindSection(QStringView section) const {
 }
 
 Layout IniIndex::LayoutFound(bool whole) const {
+  const Reading reading(*this);
   MutexLock lock(mutex_);
   if (whole) {
     StartSections();
@@ -185,19 +190,23 @@ Layout IniIndex::LayoutFound(bool whole) const {
     FindHeaders(&none);
   }
   Layout layout;
-  for (const Line& l : lines_)
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    const Line l = At(i);
     layout.lines.push_back({l.begin, l.end, l.next, l.textBegin, l.textEnd});
+  }
   for (const Section& s : sections_) layout.sections.emplace_back(s.header, s.end);
   for (const auto& [name, index] : sectionIndex_) layout.index.emplace(name, index);
   return layout;
 }
 
 IniIndex::Section IniIndex::SectionAt(int index) const {
+  const Reading reading(*this);
   MutexLock lock(mutex_);
   return sections_[static_cast<size_t>(index)];
 }
 
 std::optional<IniIndex::Key> IniIndex::FindKey(int section, const QByteArray& folded) const {
+  const Reading reading(*this);
   MutexLock lock(mutex_);
   SectionKeys& keys = keys_[section];
   const Section& s = sections_[static_cast<size_t>(section)];
@@ -206,7 +215,7 @@ std::optional<IniIndex::Key> IniIndex::FindKey(int section, const QByteArray& fo
   // through, which costs less than indexing it; one read more often gets an index of its keys.
   if (!keys.index && ++keys.reads <= kReadsBeforeIndex) {
     for (int i = s.header + 1; i < s.end; ++i) {
-      const Line& line = lines_[static_cast<size_t>(i)];
+      const Line line = At(static_cast<size_t>(i));
       const LineKind k = Classify(d, line.textBegin, line.textEnd);
       if (k.type == LineKind::Key && NameMatches(k.name, folded))
         return Key{i, k.valueBegin, k.valueEnd};
@@ -217,7 +226,7 @@ std::optional<IniIndex::Key> IniIndex::FindKey(int section, const QByteArray& fo
     // Made whole before it is kept: memory that runs out part-way leaves no index.
     KeyMap index;
     for (int i = s.header + 1; i < s.end; ++i) {
-      const Line& line = lines_[static_cast<size_t>(i)];
+      const Line line = At(static_cast<size_t>(i));
       const LineKind k = Classify(d, line.textBegin, line.textEnd);
       if (k.type != LineKind::Key) continue;
       index.emplace(FoldUtf8(k.name), Key{i, k.valueBegin, k.valueEnd});  // the first counts
@@ -230,20 +239,24 @@ std::optional<IniIndex::Key> IniIndex::FindKey(int section, const QByteArray& fo
 }
 
 IniIndex::Line IniIndex::LineFound(int line) const {
+  const Reading reading(*this);
   MutexLock lock(mutex_);
-  return lines_[static_cast<size_t>(line)];
+  return At(static_cast<size_t>(line));
 }
 
 std::optional<IniIndex::Line> IniIndex::LastLine() const {
+  const Reading reading(*this);
   MutexLock lock(mutex_);
   if (lines_.empty()) return std::nullopt;
-  return lines_.back();
+  return At(lines_.size() - 1);
 }
 
 IniIndex::Span IniIndex::SpanOf(const Section& s) const {
+  const Reading reading(*this);
   MutexLock lock(mutex_);
   Span span;
-  span.lines.assign(lines_.begin() + s.header, lines_.begin() + s.end);
+  span.lines.reserve(static_cast<size_t>(s.end - s.header));
+  for (int i = s.header; i < s.end; ++i) span.lines.push_back(At(static_cast<size_t>(i)));
   span.begin = lines_[static_cast<size_t>(s.header)].begin;
   // A section whose end is the last line found ends the file.
   span.end = s.end < static_cast<int>(lines_.size()) ? lines_[static_cast<size_t>(s.end)].begin

@@ -11,6 +11,7 @@
 #include <QStringView>
 
 #include <array>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <optional>
@@ -124,7 +125,35 @@ class IniIndex {
   // only that far, up to byte splitAt_. Each section's keys are indexed once it is read more
   // than a few times, since a read of one key needs no other section's.
   mutable Mutex mutex_;
-  mutable std::vector<Line> lines_ GUARDED_BY(mutex_);
+  // Reads waiting for the lock or holding it: FindAllSections() lets them go first.
+  mutable std::atomic<int> readers_{0};
+  // A read of the index, from before it waits for the lock until it has let it go again.
+  class Reading {
+   public:
+    explicit Reading(const IniIndex& index) : readers_(index.readers_) { ++readers_; }
+    Reading(const Reading&) = delete;
+    Reading& operator=(const Reading&) = delete;
+    ~Reading() {
+      if (--readers_ == 0) readers_.notify_all();
+    }
+
+   private:
+    std::atomic<int>& readers_;
+  };
+  // A line as it is kept: a UTF-8 file's text is its bytes, so its lines' places in the text
+  // are their places in the bytes, and only a file read in another encoding keeps those of its
+  // text beside (textLines_), which saves 16 bytes of each line of the usual file.
+  struct Stored {
+    qsizetype begin = 0, end = 0, next = 0;
+  };
+  mutable std::vector<Stored> lines_ GUARDED_BY(mutex_);
+  std::vector<std::pair<qsizetype, qsizetype>> textLines_;  // set by the constructor alone
+  // Line `i` found, with its place in the text.
+  [[nodiscard]] Line At(size_t i) const REQUIRES(mutex_) {
+    const Stored& l = lines_[i];
+    if (textLines_.empty()) return {l.begin, l.end, l.next, l.begin, l.end};
+    return {l.begin, l.end, l.next, textLines_[i].first, textLines_[i].second};
+  }
   mutable qsizetype splitAt_ GUARDED_BY(mutex_) = 0;
   mutable size_t scanned_ GUARDED_BY(mutex_) = 0;
   mutable std::vector<Section> sections_ GUARDED_BY(mutex_);
