@@ -29,7 +29,7 @@ comment_of() {
     .ci/*) ;;  # the CI service's own entry point
     *.cpp | *.h | *.h.in) echo '//' ;;
     CMakeLists.txt | */CMakeLists.txt | *.cmake | *.sh) echo '#' ;;
-    *) head -n 1 "$1" 2>/dev/null | grep -qE '^#!.*\b(ba)?sh\b' && echo '#' ;;
+    *) head -n 1 "$1" 2>/dev/null | grep -E '^#!.*\b(ba)?sh\b' >/dev/null && echo '#' ;;
   esac
   return 0
 }
@@ -40,10 +40,10 @@ while IFS= read -r f; do
   comment=$(comment_of "$f")
   [ -n "$comment" ] || continue
   # The line belongs at the head: the first line, or the second after a #! line.
-  head -n 2 "$f" | grep -qxF "$comment $line" && continue
+  head -n 2 "$f" | grep -xF "$comment $line" >/dev/null && continue
   missing+=("$f")
   $check && continue
-  if head -n 1 "$f" | grep -q '^#!'; then
+  if head -n 1 "$f" | grep '^#!' >/dev/null; then
     sed -i "1a $comment $line" "$f"
   else
     sed -i "1i $comment $line" "$f"

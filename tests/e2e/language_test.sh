@@ -17,7 +17,7 @@ printf '[COMMON]\n00="/bin/echo"\n' >"$work/LANVIK.INI"
 shown() {
   local w
   for w in $(xdotool search --onlyvisible --pid "$app" 2>/dev/null); do
-    xprop -id "$w" _NET_WM_NAME 2>/dev/null | grep -qxF "_NET_WM_NAME(UTF8_STRING) = \"$1\"" && return 0
+    xprop -id "$w" _NET_WM_NAME 2>/dev/null | grep -xF "_NET_WM_NAME(UTF8_STRING) = \"$1\"" >/dev/null && return 0
   done
   return 1
 }
@@ -26,7 +26,7 @@ shown() {
 closed_by_escape() {
   local w
   for w in $(xdotool search --onlyvisible --pid "$app" 2>/dev/null); do
-    if xprop -id "$w" _NET_WM_NAME 2>/dev/null | grep -qxF "_NET_WM_NAME(UTF8_STRING) = \"$1\""; then
+    if xprop -id "$w" _NET_WM_NAME 2>/dev/null | grep -xF "_NET_WM_NAME(UTF8_STRING) = \"$1\"" >/dev/null; then
       xdotool windowfocus "$w" key Escape 2>/dev/null || true
       return 1
     fi

@@ -14,7 +14,7 @@ message='lanvik: No Japanese font is installed, so the Japanese texts show as bo
 box() {  # the message box over the main window, titled Lanvik
   local w
   for w in $(xdotool search --onlyvisible --pid "$app" 2>/dev/null); do
-    xprop -id "$w" _NET_WM_NAME | grep -qxF '_NET_WM_NAME(UTF8_STRING) = "Lanvik"' && echo "$w" && return 0
+    xprop -id "$w" _NET_WM_NAME | grep -xF '_NET_WM_NAME(UTF8_STRING) = "Lanvik"' >/dev/null && echo "$w" && return 0
   done
   return 1
 }

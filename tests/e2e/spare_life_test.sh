@@ -101,7 +101,7 @@ start_bus "$work/services"
 gdbus call --session --dest org.lanvik.Lanvik --object-path /org/lanvik/Lanvik \
   --method org.freedesktop.Application.Activate '{}' >/dev/null || fail "the activation failed"
 within "the activation showed no window" bash -c \
-  "xdotool search --onlyvisible --name '^Lanvik ' | head -n 1 | grep -q ."
+  "xdotool search --onlyvisible --name '^Lanvik ' | grep . >/dev/null"
 window=$(xdotool search --onlyvisible --name '^Lanvik ' | head -n 1)
 first=$(xdotool getwindowpid "$window")
 started+=("$first")

@@ -17,7 +17,7 @@ search_path() {
   readelf -d "$1" | sed -n 's/.*(\(RUNPATH\|RPATH\)).*\[\(.*\)\]$/\2/p' | tr ':' '\n'
 }
 for program in "$command" "$qt"; do
-  if readelf -d "$program" | grep -qE '\((RUNPATH|RPATH)\)'; then
+  if readelf -d "$program" | grep -E '\((RUNPATH|RPATH)\)' >/dev/null; then
     while IFS= read -r entry; do
       [[ $entry == /* ]] ||
         fail "$program searches '$entry' for libraries: $(readelf -d "$program" | grep -E 'RUNPATH|RPATH')"
