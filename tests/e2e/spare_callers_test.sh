@@ -22,15 +22,6 @@ cp "$qt" "$work/prog/lanvik-qt"
 printf '[COMMON]\n' >"$work/prog/LANVIK.INI"
 
 start_bus
-owner() {  # the pid of the process that owns org.lanvik.Lanvik
-  local name
-  name=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
-    org.freedesktop.DBus.GetNameOwner string:org.lanvik.Lanvik 2>/dev/null |
-    sed -n 's/^ *string "\(.*\)"$/\1/p') || return 1
-  [ -n "$name" ] || return 1
-  dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
-    org.freedesktop.DBus.GetConnectionUnixProcessID "string:$name" | sed -n 's/^ *uint32 //p'
-}
 owned_by() { [ "$(owner)" = "$1" ]; }
 main_window_on() {  # the shown main window of a process on a display; fails when it has none
   DISPLAY=$2 window_of "$1" '^Lanvik '

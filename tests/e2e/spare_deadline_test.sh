@@ -21,15 +21,6 @@ cp "$qt" "$work/prog/lanvik-qt"
 printf '[COMMON]\n' >"$work/prog/LANVIK.INI"
 
 start_bus
-owner() {  # the pid of the process that owns org.lanvik.Lanvik
-  local name
-  name=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
-    org.freedesktop.DBus.GetNameOwner string:org.lanvik.Lanvik 2>/dev/null |
-    sed -n 's/^ *string "\(.*\)"$/\1/p') || return 1
-  [ -n "$name" ] || return 1
-  dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
-    org.freedesktop.DBus.GetConnectionUnixProcessID "string:$name" | sed -n 's/^ *uint32 //p'
-}
 count_windows() {  # how many shown main windows a process has
   local found
   found=$(windows_of "$1" '^Lanvik ') || { echo 0; return; }

@@ -59,15 +59,6 @@ CONF
     --print-address=1 --print-pid=1)
   export DBUS_SESSION_BUS_ADDRESS=$address
 }
-owner() {  # the pid of the process that owns org.lanvik.Lanvik
-  local name
-  name=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
-    org.freedesktop.DBus.GetNameOwner string:org.lanvik.Lanvik 2>/dev/null |
-    sed -n 's/^ *string "\(.*\)"$/\1/p') || return 1
-  [ -n "$name" ] || return 1
-  dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
-    org.freedesktop.DBus.GetConnectionUnixProcessID "string:$name" | sed -n 's/^ *uint32 //p'
-}
 other_owner() {  # succeeds once a process other than $1 owns the name
   local p
   p=$(owner) && [ "$p" != "$1" ]

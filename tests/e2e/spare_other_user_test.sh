@@ -21,14 +21,6 @@ call() {  # METHOD ARGUMENTS...: the spare's method, called as nobody; its answe
   as_nobody gdbus call --session --dest org.lanvik.Lanvik --object-path /org/lanvik/Lanvik \
     --method "$@" 2>&1
 }
-owner() {
-  local name
-  name=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
-    org.freedesktop.DBus.GetNameOwner string:org.lanvik.Lanvik 2>/dev/null) || return 1
-  name=$(sed -n 's/^ *string "\(.*\)"$/\1/p' <<<"$name")
-  dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
-    org.freedesktop.DBus.GetConnectionUnixProcessID "string:$name" | sed -n 's/^ *uint32 //p'
-}
 owned_by_spare() { [ "$(owner)" = "$spare" ]; }
 
 "$work/prog/lanvik" --spare >"$work/spare.log" 2>&1 &

@@ -20,15 +20,6 @@ printf '%s\n' '[COMMON]' '00="/bin/sh"' 'TOP= 750' 'LEFT= 1500' 'WIDTH= 4500' '[
   "00=\"-c 'pwd; echo \"\$VAR\"; echo \"\$DESKTOP_STARTUP_ID\"'\"" >"$ini"
 
 start_bus
-owner() {  # the pid of the process that owns org.lanvik.Lanvik
-  local name
-  name=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
-    org.freedesktop.DBus.GetNameOwner string:org.lanvik.Lanvik 2>/dev/null |
-    sed -n 's/^ *string "\(.*\)"$/\1/p') || return 1
-  [ -n "$name" ] || return 1
-  dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
-    org.freedesktop.DBus.GetConnectionUnixProcessID "string:$name" | sed -n 's/^ *uint32 //p'
-}
 main_window_of() { window_of "$1" '^Lanvik '; }  # fails when the process shows none
 owned_by() { [ "$(owner)" = "$1" ]; }
 owned_by_another_than() { local p; p=$(owner) && [ "$p" != "$1" ]; }

@@ -183,6 +183,17 @@ start_bus() {
   export DBUS_SESSION_BUS_ADDRESS=$address
 }
 
+# The pid of the process that owns org.lanvik.Lanvik on the session bus; fails when nobody does.
+owner() {
+  local name
+  name=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+    org.freedesktop.DBus.GetNameOwner string:org.lanvik.Lanvik 2>/dev/null) || return 1
+  name=$(sed -n 's/^ *string "\(.*\)"$/\1/p' <<<"$name")
+  [ -n "$name" ] || return 1
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+    org.freedesktop.DBus.GetConnectionUnixProcessID "string:$name" | sed -n 's/^ *uint32 //p'
+}
+
 # The shown windows of a process (by the _NET_WM_PID its toolkit sets), one a line, optionally
 # only those whose name matches NAME; fails when there is none.
 windows_of() {
