@@ -179,7 +179,6 @@ std::unique_ptr<IniIndex> IniIndex::HandedOver(const QByteArray& after,
                                                const std::vector<Splice>& splices,
                                                bool localeText) const {
   std::unique_ptr<IniIndex> handed(new IniIndex(after, hasCr_));
-  const Reading reading(*this);
   MutexLock lock(mutex_);
   // The new index is known to nobody else yet: its lock is taken to say what it guards.
   MutexLock afterLock(handed->mutex_);

@@ -162,7 +162,6 @@ int IndexOf(const Index& index, const QByteArray& name) {
 }  // namespace
 
 int IniIndex::FindSection(QStringView section) const {
-  const Reading reading(*this);
   MutexLock lock(mutex_);
   // Reads come in runs of one section (a list of 21 options, the five flags): the name last
   // asked for is known without folding it again.
@@ -182,7 +181,6 @@ int IniIndex::FindSection(QStringView section) const {
 }
 
 Layout IniIndex::LayoutFound(bool whole) const {
-  const Reading reading(*this);
   MutexLock lock(mutex_);
   if (whole) {
     StartSections();
@@ -200,13 +198,11 @@ Layout IniIndex::LayoutFound(bool whole) const {
 }
 
 IniIndex::Section IniIndex::SectionAt(int index) const {
-  const Reading reading(*this);
   MutexLock lock(mutex_);
   return sections_[static_cast<size_t>(index)];
 }
 
 std::optional<IniIndex::Key> IniIndex::FindKey(int section, const QByteArray& folded) const {
-  const Reading reading(*this);
   MutexLock lock(mutex_);
   SectionKeys& keys = keys_[section];
   const Section& s = sections_[static_cast<size_t>(section)];
@@ -239,20 +235,17 @@ std::optional<IniIndex::Key> IniIndex::FindKey(int section, const QByteArray& fo
 }
 
 IniIndex::Line IniIndex::LineFound(int line) const {
-  const Reading reading(*this);
   MutexLock lock(mutex_);
   return At(static_cast<size_t>(line));
 }
 
 std::optional<IniIndex::Line> IniIndex::LastLine() const {
-  const Reading reading(*this);
   MutexLock lock(mutex_);
   if (lines_.empty()) return std::nullopt;
   return At(lines_.size() - 1);
 }
 
 IniIndex::Span IniIndex::SpanOf(const Section& s) const {
-  const Reading reading(*this);
   MutexLock lock(mutex_);
   Span span;
   span.lines.reserve(static_cast<size_t>(s.end - s.header));

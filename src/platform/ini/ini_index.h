@@ -11,7 +11,6 @@
 #include <QStringView>
 
 #include <array>
-#include <atomic>
 #include <map>
 #include <memory>
 #include <optional>
@@ -125,21 +124,6 @@ class IniIndex {
   // only that far, up to byte splitAt_. Each section's keys are indexed once it is read more
   // than a few times, since a read of one key needs no other section's.
   mutable Mutex mutex_;
-  // Reads waiting for the lock or holding it: FindAllSections() lets them go first.
-  mutable std::atomic<int> readers_{0};
-  // A read of the index, from before it waits for the lock until it has let it go again.
-  class Reading {
-   public:
-    explicit Reading(const IniIndex& index) : readers_(index.readers_) { ++readers_; }
-    Reading(const Reading&) = delete;
-    Reading& operator=(const Reading&) = delete;
-    ~Reading() {
-      if (--readers_ == 0) readers_.notify_all();
-    }
-
-   private:
-    std::atomic<int>& readers_;
-  };
   // A line as it is kept: a UTF-8 file's text is its bytes, so its lines' places in the text
   // are their places in the bytes, and only a file read in another encoding keeps those of its
   // text beside (textLines_), which saves 16 bytes of each line of the usual file.
