@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The `lanvik` command: wakes a spare Lanvik on the session bus, which shows its window at once,
-// or else runs the window program cold. It links no Qt, so that it starts in a few milliseconds;
+// or else runs the window program cold; at once, without the bus, when the runtime folder holds
+// no note of a spare for its bus. It links no Qt, so that it starts in a few milliseconds;
 // libdbus speaks to the bus. The spare is given the caller's working folder, environment,
 // program folder and settings file, and the desktop's startup token, so that its window is
 // what a cold start would have shown.

@@ -136,6 +136,17 @@ noted_by "$next" || fail "the note of the killed spare went"
 kill "$client"
 wait "$client" 2>/dev/null || true
 
+# A spare takes back only its own note: one that names another spare by now (as after the bus
+# was started again at the same address) is left to that spare.
+"$work/prog/lanvik-qt" --spare >"$work/overtaken.log" 2>&1 &
+spare=$!
+track "$spare"
+within "the spare took no name" --log "$work/overtaken.log" spare_ready "$spare"
+echo 1 >"$(spare_note)"
+kill "$spare"
+within "the spare did not end" eval "! alive $spare"
+noted_by 1 || fail "the spare took back a note that was not its own"
+
 # Woken, a spare takes its note back: one the bus started (which here starts no next one, for
 # want of a service folder) leaves none behind.
 DBUS_STARTER_BUS_TYPE=session "$work/prog/lanvik-qt" --spare >"$work/started.log" 2>&1 &
