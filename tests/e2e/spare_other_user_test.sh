@@ -59,9 +59,12 @@ for c in "root 0755" "nobody 0777" "missing -"; do
   spare=$!
   track "$spare"
   within "$whose: nobody's spare took no name" --log "$work/spare.log" owned_by_spare
-  as_nobody env XDG_RUNTIME_DIR="$folder" "$work/prog/lanvik" --verbose >"$work/lanvik.log" 2>&1 ||
-    fail "$whose: lanvik failed: $(cat "$work/lanvik.log")"
+  setpriv --reuid=65534 --regid=65534 --clear-groups env XDG_RUNTIME_DIR="$folder" \
+    "$work/prog/lanvik" --verbose >"$work/lanvik.log" 2>&1 &
+  client=$!
+  track "$client"
   within "$whose: the spare shows no window" --log "$work/lanvik.log" windows_of "$spare"
+  wait "$client" || fail "$whose: lanvik failed: $(cat "$work/lanvik.log")"
   grep -qF 'ウィンドウを表示しました' "$work/lanvik.log" || fail "$whose: --verbose said: $(cat "$work/lanvik.log")"
   # Were there a note, it would be in a folder the spare made.
   [ ! -e "$folder/lanvik" ] || fail "$whose: the spare left a note: $(ls -la "$folder/lanvik")"
