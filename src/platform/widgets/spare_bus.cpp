@@ -96,6 +96,9 @@ SpareBus::SpareBus(Accept accept) : accept_(std::move(accept)) {
   new SpareCalls(this);
 }
 
+// A spare that stops waiting otherwise than woken (asked to end, its bus gone, stepping aside
+// for a new program file) ends, and its note goes with it, unless a spare after it has put its
+// own in its place by then.
 SpareBus::~SpareBus() {
   TakeNoteBack();
 }
@@ -163,14 +166,11 @@ bool SpareBus::Serve() {
 }
 
 void SpareBus::Disconnected() {
-  if (woken_) return;  // a woken spare is a window, which needs no bus
-  TakeNoteBack();
-  emit Stranded();
+  if (!woken_) emit Stranded();  // a woken spare is a window, which needs no bus
 }
 
 void SpareBus::StepAside() {
   steppedAside_ = true;
-  TakeNoteBack();
   QDBusConnection bus = QDBusConnection::sessionBus();
   bus.unregisterService(QString::fromLatin1(kName));
   bus.unregisterObject(QString::fromLatin1(kPath));
