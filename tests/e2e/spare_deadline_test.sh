@@ -10,8 +10,13 @@ source "$(dirname "$0")/../support/e2e.sh"
 needs Xvfb xdotool dbus-daemon dbus-send gdbus python3
 command=$1 qt=$2
 spare="" client=""
-# A spare stopped when the test ends is continued, so that it can end.
-continue_spare() { if [ -n "$spare" ]; then kill -CONT "$spare" 2>/dev/null || true; fi; }
+# A spare stopped when the test ends is continued, so that it can end; the test's status is
+# kept for e2e_end, which ends the test with it.
+continue_spare() {
+  local status=$?
+  if [ -n "$spare" ]; then kill -CONT "$spare" 2>/dev/null || true; fi
+  return "$status"
+}
 trap 'continue_spare; e2e_end' EXIT
 start_display
 
