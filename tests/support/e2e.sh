@@ -31,9 +31,10 @@ declare -A e2e_started  # each tracked process's start time, which tells it from
 # (libdbus starts one for a display when no address is set): a test that wants a bus starts its
 # own.
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus"
-# Nor the user's runtime folder: the test's own, where its spares leave their notes.
-export XDG_RUNTIME_DIR="$work/xdg-runtime"
-mkdir -m 0700 "$XDG_RUNTIME_DIR"
+# Nor the user's runtime folder: the test's own (mode 0700, as a runtime folder is), where its
+# spares leave their notes; beside the test's folder, whose files tests count.
+e2e_runtime=$(mktemp -d)
+export XDG_RUNTIME_DIR=$e2e_runtime
 
 # The start time of a process (in clock ticks since the boot), and its state.
 e2e_status() {
@@ -86,7 +87,7 @@ e2e_end() {
       if alive "$p"; then kill -9 "$p" 2>/dev/null || true; fi
     done
   chmod -R u+rwx "$work" 2>/dev/null || true  # a folder the test made read-only
-  rm -rf "$work" || true
+  rm -rf "$work" "$e2e_runtime" || true
   exit "$status"
 }
 trap e2e_end EXIT
