@@ -109,6 +109,12 @@ echo "== a silent bus (accepts, never answers), $silent_rounds rounds interleave
 "$bin/silent_bus" "$work/silent" &
 silent=$!
 for _ in $(seq 100); do [ -S "$work/silent" ] && break; sleep 0.05; done
+# The worst case: a spare's note for the silent bus (as a spare killed without a word leaves),
+# so that the command itself waits for the bus before it starts the window program. The note is
+# named by the address's POSIX checksum, as the spare names it.
+mkdir -p -m 700 "$XDG_RUNTIME_DIR/lanvik"
+sum=$(printf %s "unix:path=$work/silent" | cksum)
+echo 1 >"$XDG_RUNTIME_DIR/lanvik/$(printf 'spare-%08x' "${sum%% *}")"
 "$bin/interleave" "$silent_rounds" 1 -- "${cold_99[@]}" \
   -- "@env=DBUS_SESSION_BUS_ADDRESS=unix:path=$work/silent" "${cold_99[@]}" >"$work/silent.json"
 kill "$silent"
@@ -231,11 +237,11 @@ table() {
       "$(f 1 "$(startup 5 median)") ms: a D-Bus round trip from a new process and mapping and painting the bare window made ready in another (\`spare_floor_call\`, \`spare_floor\`)" \
       "$(interval "$i" 5)" "≤ 1.5×" "$(met "$(startup "$i" ratio 5)" 1.5)"
   done
-  row "\`lanvik\` cold with a silent session bus (takes connections, never answers), 99 executables, median of $silent_rounds rounds" \
+  row "\`lanvik\` cold with a silent session bus (takes connections, never answers) and a spare's note for that bus (the worst case: the command waits for the bus, and tells the window program), 99 executables, median of $silent_rounds rounds" \
     "$(f 1 "$(jq -r '.commands[1].median' "$work/silent.json")") ms" \
     "$(f 1 "$(jq -r '.commands[0].median' "$work/silent.json")") ms, the same cold start with a quiet bus, in the same rounds" \
     "$(f 1 "$silent_extra") ms more" "≤ 260 ms more" "$(met "$silent_extra" 260)"
-  row "A spare ready again after a wake, from the \`lanvik\` exec to the new spare holding its name, median of 21 (\`spare_probe ready\`)" \
+  row "A spare ready again after a wake, from the \`lanvik\` exec to the new spare holding its name and its note, median of 21 (\`spare_probe ready\`)" \
     "$(f 1 "$ready") ms" "" "" "≤ 300 ms" "$(met "$ready" 300)"
   row "A waiting spare, CPU over $idle_seconds s" "$idle_cpu_ms ms" "" "" "0" "$(met "$idle_cpu_ms" 0)"
   row "A waiting spare, private memory written (resident $idle_rss kB; clean private pages of libraries no other process maps now, $idle_clean kB)" \

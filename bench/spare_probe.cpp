@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 // One wake of a spare, timed from the exec of the `lanvik` command: `spare_probe warm|ready
 // LANVIK SETTINGS SPARE ARGS...` starts the spare, waits (untimed) until it holds its name on
-// the session bus (the spare itself, by its pid), then runs `LANVIK --settings SETTINGS` and prints
-// the milliseconds until `warm`: the spare has ended, as `startup_probe main --spare` does at the
-// end of the first paint of its woken window; `ready`: a new spare holds the name (the woken window
-// and the new spare are then ended by their pids). SETTINGS is dropped from the page cache just
-// before the exec, as the cold starts beside it read it from the disk (a spare that read it long
-// ago may find its pages gone).
+// the session bus (the spare itself, by its pid) and, a Lanvik spare (SPARE is a lanvik-qt), has
+// left its note in the runtime folder, then runs `LANVIK --settings SETTINGS` and prints the
+// milliseconds until `warm`: the spare has ended, as `startup_probe main --spare` does at the end
+// of the first paint of its woken window; `ready`: a new spare holds the name and has left its note
+// (the woken window and the new spare are then ended by their pids). SETTINGS is dropped from the
+// page cache just before the exec, as the cold starts beside it read it from the disk (a spare that
+// read it long ago may find its pages gone).
 #include "page_cache.h"
+#include "platform/system/spare_note.h"
 
 #include <dbus/dbus.h>
 #include <signal.h>
@@ -90,6 +92,26 @@ std::string WaitForOwner(DBusConnection* bus, Holds holds) {
   Fail("the name never changed hands");
 }
 
+// Polls until the note of the session bus's spare holds `pid`, for at most ten seconds; at once
+// without a runtime folder for notes.
+void WaitForNote(pid_t pid) {
+  const std::string folder = lanvik::platform::SpareNoteFolder();
+  if (folder.empty()) return;
+  const std::string note =
+      folder + "/" + lanvik::platform::SpareNoteName(lanvik::platform::SessionBusAddress());
+  const std::string text = std::to_string(pid) + "\n";
+  for (int i = 0; i < 20000; ++i) {
+    if (FILE* f = std::fopen(note.c_str(), "r")) {
+      char held[32] = {};
+      const size_t n = std::fread(held, 1, sizeof held - 1, f);
+      std::fclose(f);
+      if (std::string(held, n) == text) return;
+    }
+    ::usleep(500);
+  }
+  Fail("the spare left no note");
+}
+
 int WaitFor(pid_t pid) {
   int status = 0;
   ::waitpid(pid, &status, 0);
@@ -120,6 +142,9 @@ int main(int argc, char** argv) {
   // the bus names, until it has seen that one's connection close.
   const std::string first =
       WaitForOwner(bus, [&](const std::string& o) { return !o.empty() && PidOf(bus, o) == spare; });
+  const std::string program = argv[4];
+  const bool noted = program.substr(program.rfind('/') + 1) == "lanvik-qt";  // not the floor
+  if (noted) WaitForNote(spare);
 
   if (::access(argv[3], F_OK) == 0 && !lanvik::bench::DropFromPageCache(argv[3]))
     Fail("the settings file stays in the page cache");
@@ -133,6 +158,7 @@ int main(int argc, char** argv) {
   } else {
     const std::string next =
         WaitForOwner(bus, [&](const std::string& o) { return !o.empty() && o != first; });
+    if (noted) WaitForNote(PidOf(bus, next));
     end = NowMs();
     ::kill(PidOf(bus, next), SIGTERM);
     ::kill(spare, SIGTERM);

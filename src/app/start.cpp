@@ -213,7 +213,7 @@ int Start(int& argc, char** argv, const std::function<void(QWidget& window)>& sh
   // Qt's connection to the session bus (made as the application starts, for assistive
   // technologies) has no time limit: a bus that takes it and never answers would keep the
   // window from appearing at all. Such a bus is found out here first, within a moment.
-  constexpr std::chrono::milliseconds kBusPatience{500};
+  constexpr std::chrono::milliseconds kBusPatience{250};
   if (line.silentBus || platform::SessionBusIsSilent(kBusPatience)) {
     platform::GoWithoutSessionBus();
     Print(stderr, texts::kSilentBus + u'\n');

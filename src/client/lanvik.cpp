@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The `lanvik` command: wakes a spare Lanvik on the session bus, which shows its window at once,
-// or else runs the window program cold. It links no Qt, so that it starts in a few milliseconds;
+// or else runs the window program cold; at once, without the bus, when the runtime folder holds
+// no note of a spare for its bus. It links no Qt, so that it starts in a few milliseconds;
 // libdbus speaks to the bus. The spare is given the caller's working folder, environment,
 // program folder and settings file, and the desktop's startup token, so that its window is
 // what a cold start would have shown.
+#include "platform/system/spare_note.h"
+
 #include <dbus/dbus.h>
 #include <dlfcn.h>
 #include <unistd.h>
@@ -144,16 +147,6 @@ std::string WorkingFolder() {
 std::string Absolute(const std::string& file, const std::string& cwd) {
   if (file.empty() || file[0] == '/') return file;
   return cwd + "/" + file;
-}
-
-std::string BusAddress() {
-  if (const char* a = std::getenv("DBUS_SESSION_BUS_ADDRESS"); a && *a) return a;
-  // The user bus of systemd, where the variable is not set; never an autolaunched one.
-  if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run) {
-    const std::string socket = std::string(run) + "/bus";
-    if (::access(socket.c_str(), F_OK) == 0) return "unix:path=" + socket;
-  }
-  return {};
 }
 
 void AddBytes(DBusMessageIter* dict, const char* key, const std::string& bytes) {
@@ -333,8 +326,12 @@ Wake Refusal(const Answer& answer) {
 // A spare that said yes is counted as showing its window unless it then says it will not, or
 // leaves the bus: the caller starts cold only then.
 Wake WakeSpare(const std::string& programFolder, const std::string& settingsFile) {
-  const std::string address = BusAddress();
+  const std::string address = lanvik::platform::SessionBusAddress();
   if (address.empty()) return Cold(Woke::NoBus);
+  // No spare of this user waits on that bus: nothing of the bus is loaded or spoken to. A note
+  // left by a spare that was killed only brings back the questions below.
+  if (lanvik::platform::LookForSpareNote(address) == lanvik::platform::SpareNote::Missing)
+    return Cold(Woke::NoSpare);
   if (!LoadDbus()) {
     const char* why = ::dlerror();
     return Cold(Woke::NoBus, std::string(kDbusLibrary) + (why ? std::string(": ") + why : ""));

@@ -5,7 +5,9 @@
 # Lanvik says on the terminal that it goes on without the bus, and a run that fails (which is
 # told on the bus when there is one) still ends with its history stored. The program it
 # launches gets the user's bus address as it was. It is started as the user starts it, by the
-# `lanvik` command, which asks the bus for a spare first; the bus is tried once.
+# `lanvik` command, which asks the bus for a spare first when a note in the runtime folder says
+# one waits, and otherwise leaves the bus to the window program: either way the bus is tried
+# once.
 # Usage: silent_bus_test.sh LANVIK-COMMAND LANVIK-WINDOW-PROGRAM
 set -euo pipefail
 source "$(dirname "$0")/../support/e2e.sh"
@@ -34,16 +36,29 @@ listener=$!
 track "$listener"
 within "the silent bus did not start" test -S "$work/bus"
 
-DBUS_SESSION_BUS_ADDRESS="unix:path=$work/bus" start_lanvik "$work/lanvik" "$work/lanvik.log"
-grep -qF 'セッションバスが応答しません' "$work/lanvik.log" ||
-  fail "nothing said on the terminal: $(cat "$work/lanvik.log")"
-# The bus is waited for once a start: the command found it silent, and the window program,
-# told so, does not try it again.
-[ "$(wc -l <"$work/connections")" -eq 1 ] ||
-  fail "the silent bus was tried $(wc -l <"$work/connections") times"
-xdotool key Return
-within "the run stored no history" grep -q '^00=" "$' "$work/LANVIK.INI"
-alive "$app" || fail "Lanvik ended"
-[ "$(cat "$work/address")" = "unix:path=$work/bus" ] ||
-  fail "the program got the bus address $(cat "$work/address")"
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/bus"
+for note in without with; do
+  [ "$note" = with ] && plant_note
+  rm -f "$work/connections" "$work/address"
+  printf '[COMMON]\n00="%s"\n' "$work/fail.sh" >"$work/LANVIK.INI"
+  start_lanvik "$work/lanvik" "$work/lanvik.log" --verbose
+  grep -qF 'セッションバスが応答しません' "$work/lanvik.log" ||
+    fail "$note a note: nothing said on the terminal: $(cat "$work/lanvik.log")"
+  # Who waited: the command, with a note; the window program, without one.
+  case $note in
+    with) grep -qF 'セッションバスが 250 ミリ秒のうちに応答しません' "$work/lanvik.log" ;;
+    without) grep -qF '待機中の Lanvik はありません' "$work/lanvik.log" ;;
+  esac || fail "$note a note, --verbose said: $(cat "$work/lanvik.log")"
+  # The bus is waited for once a start: by the command, which tells the window program it found
+  # it silent, or by the window program alone.
+  [ "$(wc -l <"$work/connections")" -eq 1 ] ||
+    fail "$note a note: the silent bus was tried $(wc -l <"$work/connections") times"
+  xdotool key Return
+  within "$note a note: the run stored no history" grep -q '^00=" "$' "$work/LANVIK.INI"
+  alive "$app" || fail "$note a note: Lanvik ended"
+  [ "$(cat "$work/address")" = "unix:path=$work/bus" ] ||
+    fail "$note a note: the program got the bus address $(cat "$work/address")"
+  kill "$app"
+  wait "$app" 2>/dev/null || true
+done
 echo "1 passed, 0 failed"

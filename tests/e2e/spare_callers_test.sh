@@ -50,7 +50,7 @@ cold() {
 spare=$!
 track "$spare"
 owned_by_another_than() { local p; p=$(owner) && [ "$p" != "$1" ]; }
-within "the spare took no name" --log "$work/spare.log" owned_by "$spare"
+within "the spare took no name" --log "$work/spare.log" spare_ready "$spare"
 [ "$(readlink "/proc/$spare/cwd")" = "$(cd ~ && pwd -P)" ] ||
   fail "the waiting spare holds the folder $(readlink "/proc/$spare/cwd")"
 
@@ -97,6 +97,7 @@ spare=""
 within "no spare of the new program took the name" owned_by_another_than "$old"
 spare=$(owner)
 track "$spare"
+within "the spare of the new program left no note" spare_ready "$spare"
 [ "$(readlink "/proc/$spare/exe")" = "$work/prog/lanvik-qt" ] ||
   fail "the new spare runs $(readlink "/proc/$spare/exe")"
 

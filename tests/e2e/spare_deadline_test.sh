@@ -10,8 +10,13 @@ source "$(dirname "$0")/../support/e2e.sh"
 needs Xvfb xdotool dbus-daemon dbus-send gdbus python3
 command=$1 qt=$2
 spare="" client=""
-# A spare stopped when the test ends is continued, so that it can end.
-continue_spare() { if [ -n "$spare" ]; then kill -CONT "$spare" 2>/dev/null || true; fi; }
+# A spare stopped when the test ends is continued, so that it can end; the test's status is
+# kept for e2e_end, which ends the test with it.
+continue_spare() {
+  local status=$?
+  if [ -n "$spare" ]; then kill -CONT "$spare" 2>/dev/null || true; fi
+  return "$status"
+}
 trap 'continue_spare; e2e_end' EXIT
 start_display
 
@@ -46,7 +51,7 @@ spare=$!
 track "$spare"
 owned_by() { [ "$(owner)" = "$1" ]; }
 owned_by_another_than() { local p; p=$(owner) && [ "$p" != "$1" ]; }
-within "the spare took no name" --log "$work/spare.log" owned_by "$spare"
+within "the spare took no name" --log "$work/spare.log" spare_ready "$spare"
 
 warm=0 cold=0
 for try in $(seq 20); do
@@ -69,8 +74,12 @@ for try in $(seq 20); do
     wait "$spare" 2>/dev/null || true
     spare=$(owner)
     track "$spare"
+    within "try $try: the next spare left no note" spare_ready "$spare"
   else
     cold=$((cold + 1))
+    # Cold for want of an answer in time, not for want of a note: the spare was asked.
+    ! grep -qF '待機中の Lanvik はありません' "$work/client.log" ||
+      fail "try $try: the command did not ask the spare: $(cat "$work/client.log")"
     kill "$client"
     wait "$client" 2>/dev/null || true
     client=""

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Another user's process that holds the spare's name, on a bus both users can reach: `lanvik`
 # sends it nothing (not the environment with its secret, not a call at all) and starts its
-# window cold; with --verbose it says why. The process records every call it gets, and one made
+# window cold, even with a note in the runtime folder that says a spare waits; with --verbose it
+# says why. The process records every call it gets, and one made
 # to it afterwards shows that it does.
 # Usage: spare_impostor_test.sh LANVIK-COMMAND LANVIK-QT FAKE-SPARE
 set -euo pipefail
@@ -29,6 +30,9 @@ runuser -u nobody -- env DBUS_SESSION_BUS_ADDRESS="$address" QT_QPA_PLATFORM=off
 impostor=$!
 track "$impostor"
 within "the other user's process took no name" --log "$work/fake.log" grep -qx ready "$work/calls"
+# A note for the bus, as a spare of this user killed without a word leaves: the command then
+# asks the bus, which alone says whose the name is.
+plant_note
 
 SECRET_TOKEN=hunter2 "$work/prog/lanvik" --verbose >"$work/lanvik.log" 2>&1 &
 client=$!

@@ -5,7 +5,8 @@
 # programs in the home folder, and every woken spare leaves the next one ready, started by the
 # bus: three warm starts in a row, each next spare living on when the window before it ends; so
 # does a spare the bus started for no call. A spare run by a systemd unit makes the next one the
-# unit's main process. A spare whose bus is gone ends; a window does not.
+# unit's main process. A spare whose bus is gone ends, and takes back its note from the runtime
+# folder; a window does not end.
 # Usage: spare_life_test.sh LANVIK-COMMAND LANVIK-QT
 set -euo pipefail
 source "$(dirname "$0")/../support/needs.sh"
@@ -101,6 +102,7 @@ started+=("$first")
 within "the activated window left no spare ready" other_owner "$first"
 spare=$(owner)
 started+=("$spare")
+within "the next spare left no note" noted_by "$spare"
 ends "$first"
 
 # Three warm starts in a row: each woken spare leaves the next, which outlives its window.
@@ -115,6 +117,7 @@ for round in 1 2 3; do
   woken=$spare
   spare=$(owner)
   started+=("$spare")
+  within "round $round: the next spare left no note" noted_by "$spare"
   ends "$woken"
 done
 
@@ -126,16 +129,19 @@ gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/
   fail "the bus started no spare"
 spare=$(owner)
 started+=("$spare")
+within "the started spare left no note" noted_by "$spare"
 (cd "$work/elsewhere" && "$work/prog/lanvik") || fail "lanvik failed after StartServiceByName"
 within "the started spare shows no window" window_of "$spare"
 within "the started spare left no spare ready" other_owner "$spare"
 woken=$spare
 spare=$(owner)
 started+=("$spare")
+within "the spare after StartServiceByName left no note" noted_by "$spare"
 
 # The bus ends: the waiting spare ends with it, the window lives on.
 kill "$bus"
 within "the spare outlived its bus" bash -c "! kill -0 $spare"
+[ ! -e "$(spare_note)" ] || fail "the spare left its note when its bus went"
 sleep 0.5
 kill -0 "$woken" 2>/dev/null || fail "the window ended with the bus"
 ends "$woken"

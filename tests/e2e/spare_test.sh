@@ -3,7 +3,9 @@
 # A spare, woken by the `lanvik` command on a private session bus: the window comes from the
 # spare, runs with the caller's working folder and environment, has its icon, and a new spare
 # takes the name. A spare for another settings file or another language does not serve (the
-# window starts cold), nor does a spare with no bus at all stand in the way.
+# window starts cold), nor does a spare with no bus at all stand in the way. A waiting spare
+# leaves a note in the runtime folder, which it takes back when it is woken or ended; a note
+# left by a spare killed without a word still gives a cold start.
 # Usage: spare_test.sh LANVIK-COMMAND LANVIK-QT
 set -euo pipefail
 source "$(dirname "$0")/../support/e2e.sh"
@@ -35,6 +37,8 @@ spare=$!
 track "$spare"
 within "the spare took no name" --log "$work/spare.log" owner
 [ "$(owner)" = "$spare" ] || fail "the name is not the spare's"
+within "the spare left no note" --log "$work/spare.log" noted_by "$spare"
+[ "$(stat -c %a "$(dirname "$(spare_note)")")" = 700 ] || fail "others may write the notes' folder"
 ! windows_of "$spare" >/dev/null || fail "the spare shows a window"
 # A second spare finds the name taken and says so.
 if "$work/prog/lanvik" --spare >"$work/second.log" 2>&1; then fail "a second spare started"; fi
@@ -48,6 +52,7 @@ window=$(main_window_of "$spare")
 within "no new spare took the name" owned_by_another_than "$spare"
 next=$(owner)
 track "$next"
+within "the next spare left no note" noted_by "$next"  # in the place of the woken one's
 has_icon "$window" || fail "the window has no icon: $(xprop -id "$window" _NET_WM_ICON | cut -c 1-200)"
 # The launch's startup token, which the window manager gives the focus by, is the window's.
 token=$(xprop -id "$window" _NET_STARTUP_ID)
@@ -70,10 +75,11 @@ done
 
 # A spare for the folder's file does not serve another settings file: that window starts cold.
 printf '[COMMON]\n' >"$work/other.ini"
-"$work/prog/lanvik" --settings "$work/other.ini" >"$work/cold.log" 2>&1 &
+"$work/prog/lanvik" --verbose --settings "$work/other.ini" >"$work/cold.log" 2>&1 &
 client=$!
 track "$client"
 within "no cold window for the other settings file" main_window_of "$client"
+grep -qF '待機中の Lanvik が断りました' "$work/cold.log" || fail "not refused: $(cat "$work/cold.log")"
 # A cold window takes its icon after its first paint.
 within "the cold window has no icon" has_icon "$(main_window_of "$client")"
 kill "$client"
@@ -81,11 +87,12 @@ wait "$client" 2>/dev/null || true
 
 # Nor does it serve a caller whose environment chooses the interface's language otherwise: its
 # window is made in the spare's language.
-LANGUAGE=en "$work/prog/lanvik" >"$work/english.log" 2>&1 &
+LANGUAGE=en "$work/prog/lanvik" --verbose >"$work/english.log" 2>&1 &
 client=$!
 track "$client"
 within "no cold window for another language" --log "$work/english.log" main_window_of "$client"
 owned_by "$next" || fail "the spare woke for another language"
+grep -qF 'the waiting Lanvik refused' "$work/english.log" || fail "not refused: $(cat "$work/english.log")"
 kill "$client"
 wait "$client" 2>/dev/null || true
 
@@ -94,11 +101,12 @@ wait "$client" 2>/dev/null || true
 mkdir "$work/files"
 kill "$next"  # the next spare, which holds the name
 within "the next spare kept the name" eval "! owner"
+within "the ended spare left its note" eval "! test -e $(spare_note)"
 printf '[COMMON]\nLEFT= 3000\nTOP= 1500\nWIDTH= 6000\n' >"$work/files/named.ini"
 (cd "$work/files" && exec "$work/prog/lanvik" --spare --settings named.ini) >"$work/named.log" 2>&1 &
 spare=$!
 track "$spare"
-within "the spare for named.ini took no name" --log "$work/named.log" owned_by "$spare"
+within "the spare for named.ini took no name" --log "$work/named.log" spare_ready "$spare"
 # Edited while the spare waits, to as many bytes and with its modification time put back, as a
 # tool that keeps the time does: the woken spare reads the file as it is now.
 touch -r "$work/files/named.ini" "$work/stamp"
@@ -109,9 +117,45 @@ within "the spare for named.ini shows no window" main_window_of "$spare"
 geometry=$(xdotool getwindowgeometry "$(main_window_of "$spare")")
 grep -q 'Position: 300,150' <<<"$geometry" || fail "the spare did not read named.ini as edited: $geometry"
 within "no new spare took the name after the one for named.ini" owned_by_another_than "$spare"
-track "$(owner)"
+next=$(owner)
+track "$next"
 kill "$spare"
 wait "$spare" 2>/dev/null || true
+
+# A spare killed without a word leaves its note: the command asks the bus, finds no spare,
+# and starts the window cold; the note stays for the next spare to replace.
+within "the next spare left no note" noted_by "$next"
+kill -KILL "$next"
+within "the killed spare kept the name" eval "! owner"
+"$work/prog/lanvik" --verbose >"$work/stale.log" 2>&1 &
+client=$!
+track "$client"
+within "no cold window after a killed spare" --log "$work/stale.log" main_window_of "$client"
+grep -qF '待機中の Lanvik はありません' "$work/stale.log" || fail "--verbose said: $(cat "$work/stale.log")"
+noted_by "$next" || fail "the note of the killed spare went"
+kill "$client"
+wait "$client" 2>/dev/null || true
+
+# A spare takes back only its own note: one that names another spare by now (as after the bus
+# was started again at the same address) is left to that spare.
+"$work/prog/lanvik-qt" --spare >"$work/overtaken.log" 2>&1 &
+spare=$!
+track "$spare"
+within "the spare took no name" --log "$work/overtaken.log" spare_ready "$spare"
+echo 1 >"$(spare_note)"
+kill "$spare"
+within "the spare did not end" eval "! alive $spare"
+noted_by 1 || fail "the spare took back a note that was not its own"
+
+# Woken, a spare takes its note back: one the bus started (which here starts no next one, for
+# want of a service folder) leaves none behind.
+DBUS_STARTER_BUS_TYPE=session "$work/prog/lanvik-qt" --spare >"$work/started.log" 2>&1 &
+spare=$!
+track "$spare"
+within "the spare took no name" --log "$work/started.log" spare_ready "$spare"
+"$work/prog/lanvik" || fail "lanvik failed"
+within "the spare shows no window" main_window_of "$spare"
+within "the woken spare left its note" eval "! test -e $(spare_note)"
 
 # No bus at all: the command starts the window cold, as ever.
 DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" "$work/prog/lanvik" >"$work/nobus.log" 2>&1 &

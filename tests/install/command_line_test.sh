@@ -67,10 +67,12 @@ for variables in "LANG=C.UTF-8" "LANG=ja_JP.UTF-8" "LANG=de_DE.UTF-8" "LANG=C" "
   no_display=$("${nodisplay[@]}" $variables "$binary" 2>&1 >/dev/null || true)
   # shellcheck disable=SC2086
   alone=$("${nodisplay[@]}" $variables "$tmp/lanvik" 2>&1 >/dev/null || true)
-  # What --verbose says of a start without a bus (the `lanvik` command's first line).
+  # What --verbose says of a start without a bus (the `lanvik` command's first line), with no
+  # runtime folder to hold a spare's note: the command asks the bus.
   # shellcheck disable=SC2086
-  verbose=$("${nodisplay[@]}" $variables DBUS_SESSION_BUS_ADDRESS="unix:path=$tmp/no-bus" \
-    XDG_RUNTIME_DIR="$tmp" "$binary" --verbose 2>&1 >/dev/null | head -n 1 || true)
+  verbose=$("${nodisplay[@]}" -u XDG_RUNTIME_DIR $variables \
+    DBUS_SESSION_BUS_ADDRESS="unix:path=$tmp/no-bus" "$binary" --verbose 2>&1 >/dev/null |
+    head -n 1 || true)
   case "$variables" in
     *LANGUAGE=ja* | *LANGUAGE=fr* | "" | LANG=C* | LANG=ja* | LANG=de*)
       [ "$help" = "$japanese_help" ] || fail "$variables: the help is not the Japanese one: $help"

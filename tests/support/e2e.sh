@@ -10,6 +10,9 @@
 #                         fails saying WHY (and what FILE holds by then)
 #   start_display [SCREEN]          a virtual display of its own (Xvfb on a free number)
 #   start_bus [--shared] [SERVICE-FOLDER...]   a session bus of its own
+#   spare_note [ADDRESS]  the note a waiting spare leaves for the bus (the session bus's, or
+#                         ADDRESS's) in the runtime folder; plant_note [ADDRESS] leaves one as
+#                         a spare killed without a word does; noted_by PID: the note is PID's
 #   window_of PID [NAME]  the first shown window of a process; windows_of PID: all of them;
 #                         other_window_of PID WINDOW: one besides WINDOW (a dialog, a box)
 #   ready_for_keys WINDOW focuses a window and waits until it takes keys; takes_keys WINDOW
@@ -28,6 +31,10 @@ declare -A e2e_started  # each tracked process's start time, which tells it from
 # (libdbus starts one for a display when no address is set): a test that wants a bus starts its
 # own.
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus"
+# Nor the user's runtime folder: the test's own (mode 0700, as a runtime folder is), where its
+# spares leave their notes; beside the test's folder, whose files tests count.
+e2e_runtime=$(mktemp -d)
+export XDG_RUNTIME_DIR=$e2e_runtime
 
 # The start time of a process (in clock ticks since the boot), and its state.
 e2e_status() {
@@ -80,7 +87,7 @@ e2e_end() {
       if alive "$p"; then kill -9 "$p" 2>/dev/null || true; fi
     done
   chmod -R u+rwx "$work" 2>/dev/null || true  # a folder the test made read-only
-  rm -rf "$work" || true
+  rm -rf "$work" "$e2e_runtime" || true
   exit "$status"
 }
 trap e2e_end EXIT
@@ -183,6 +190,19 @@ start_bus() {
   export DBUS_SESSION_BUS_ADDRESS=$address
 }
 
+# The note of a spare waiting on a bus: named by the address's POSIX checksum, as the spare
+# and the `lanvik` command name it.
+spare_note() {
+  local sum
+  sum=$(printf %s "${1:-$DBUS_SESSION_BUS_ADDRESS}" | cksum)
+  printf '%s/lanvik/spare-%08x\n' "$XDG_RUNTIME_DIR" "${sum%% *}"
+}
+plant_note() {
+  mkdir -p -m 0700 "$XDG_RUNTIME_DIR/lanvik"
+  echo 1 >"$(spare_note "$@")"  # a process id no spare has
+}
+noted_by() { [ "$(cat "$(spare_note)" 2>/dev/null)" = "$1" ]; }
+
 # The pid of the process that owns org.lanvik.Lanvik on the session bus; fails when nobody does.
 owner() {
   local name
@@ -193,6 +213,9 @@ owner() {
   dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
     org.freedesktop.DBus.GetConnectionUnixProcessID "string:$name" | sed -n 's/^ *uint32 //p'
 }
+# Whether a process waits as a spare: it owns the name, and has left its note (which it does
+# just after), so that the `lanvik` command asks the bus.
+spare_ready() { [ "$(owner)" = "$1" ] && noted_by "$1"; }
 
 # The shown windows of a process (by the _NET_WM_PID its toolkit sets), one a line, optionally
 # only those whose name matches NAME; fails when there is none.

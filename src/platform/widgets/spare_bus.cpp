@@ -16,11 +16,10 @@
 #include <QTimer>
 
 #include "platform/system/fd.h"
-#include "platform/system/log_categories.h"
-
-#include <QDBusPendingCallWatcher>
+#include "platform/system/spare_note.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -70,10 +69,80 @@ Caller CallerOf(const QVariantMap& data) {
   return caller;
 }
 
+// Runs `work` on the notes' folder (made when `make` says so and it is missing), opened and
+// locked: notes are put in place and taken back under the lock, so that a spare never takes
+// back the note another one has just put in the place of its own. False, and nothing done,
+// when the folder is not the user's alone.
+template <typename Work>
+bool InNoteFolder(const std::string& path, bool make, Work work) {
+  if (make && ::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  const Fd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat status {};
+  if (folder.get() < 0 || ::fstat(folder.get(), &status) != 0 || !FolderIsOwnAlone(status))
+    return false;
+  while (::flock(folder.get(), LOCK_EX) != 0)
+    if (errno != EINTR) return false;
+  return work(folder.get());
+}
+
+// What a spare's note holds: its process id.
+std::string NoteText() {
+  return std::to_string(::getpid()) + "\n";
+}
+
 }  // namespace
 
 SpareBus::SpareBus(Accept accept) : accept_(std::move(accept)) {
   new SpareCalls(this);
+}
+
+// A spare that stops waiting otherwise than woken (asked to end, its bus gone, stepping aside
+// for a new program file) ends, and its note goes with it, unless a spare after it has put its
+// own in its place by then.
+SpareBus::~SpareBus() {
+  TakeNoteBack();
+}
+
+void SpareBus::LeaveNote() {
+  const std::string folder = SpareNoteFolder();
+  if (folder.empty()) return;  // no runtime folder of the user's alone: the command asks the bus
+  const std::string name = SpareNoteName(SessionBusAddress());
+  const std::string text = NoteText();
+  // Written whole under another name, then renamed: the command sees a note or none.
+  const bool left = InNoteFolder(folder, true, [&](int dir) {
+    const std::string written = name + "." + std::to_string(::getpid()) + ".new";
+    bool done = false;
+    {
+      const Fd file(::openat(dir, written.c_str(),
+                             O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+      done = file.get() >= 0 &&
+             ::write(file.get(), text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    }
+    done = done && ::renameat(dir, written.c_str(), dir, name.c_str()) == 0;
+    if (!done) ::unlinkat(dir, written.c_str(), 0);
+    return done;
+  });
+  if (!left) {
+    qCInfo(LogSpare()) << "no note left in" << folder.c_str() << std::strerror(errno);
+    return;
+  }
+  noteFolder_ = folder;
+  noteName_ = name;
+}
+
+void SpareBus::TakeNoteBack() {
+  if (noteName_.empty()) return;
+  InNoteFolder(noteFolder_, false, [this](int dir) {
+    const Fd file(::openat(dir, noteName_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (file.get() < 0) return false;
+    char held[32];
+    const ssize_t n = ::read(file.get(), held, sizeof held);
+    // Another spare's by now (this one was stopped a while, and taken for gone): left alone.
+    if (n <= 0 || std::string(held, static_cast<size_t>(n)) != NoteText()) return false;
+    return ::unlinkat(dir, noteName_.c_str(), 0) == 0;
+  });
+  noteFolder_.clear();
+  noteName_.clear();
 }
 
 QString SpareBus::Name() {
@@ -91,7 +160,9 @@ bool SpareBus::Serve() {
   bus.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"),
               QStringLiteral("org.freedesktop.DBus.Local"), QStringLiteral("Disconnected"), this,
               SLOT(Disconnected()));
-  return bus.registerService(QString::fromLatin1(kName));
+  if (!bus.registerService(QString::fromLatin1(kName))) return false;
+  LeaveNote();
+  return true;
 }
 
 void SpareBus::Disconnected() {
@@ -227,6 +298,7 @@ void SpareBus::Wake(const Caller& caller) {
   QDBusConnection bus = QDBusConnection::sessionBus();
   bus.interface()->asyncCall(QStringLiteral("ReleaseName"), QString::fromLatin1(kName));
   bus.unregisterObject(QString::fromLatin1(kPath));
+  TakeNoteBack();
   QTimer::singleShot(0, this, [this, caller] { emit Woken(caller); });
 }
 

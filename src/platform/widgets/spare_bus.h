@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 class QDBusServiceWatcher;
 
@@ -62,6 +63,8 @@ class SpareBus : public QObject, protected QDBusContext {
   // Gives up the name, and waits until the bus has taken it back, so that another spare can
   // take it; no call is served after it.
   void StepAside();
+  // Takes back the note it left, if it is still its own.
+  ~SpareBus() override;
 
  public slots:
   Q_SCRIPTABLE void Activate(const QVariantMap& platformData);
@@ -90,6 +93,10 @@ class SpareBus : public QObject, protected QDBusContext {
   void Wake(const Caller& caller);
   void WatchPending();
   void ForgetPending(const QString& service);
+  // The note in the runtime folder that says a spare waits on this bus (platform/system/
+  // spare_note.h): left once the name is this spare's, taken back when it stops waiting.
+  void LeaveNote();
+  void TakeNoteBack();
 
   Accept accept_;
   bool woken_ = false;
@@ -97,6 +104,7 @@ class SpareBus : public QObject, protected QDBusContext {
   std::optional<Caller> pending_;  // said yes to, waiting for its Show
   QString pendingService_;         // its connection's unique name
   QDBusServiceWatcher* pendingWatcher_ = nullptr;
+  std::string noteFolder_, noteName_;  // the note left, while it is there
 };
 
 // The `lanvik` command's two steps, on the spare's object beside the desktop's interface.
