@@ -108,8 +108,9 @@ int main(int argc, char** argv) {
   DBusConnection* bus = dbus_bus_get_private(DBUS_BUS_SESSION, nullptr);
   if (!bus) Fail("no session bus");
   // The spare of `warm` is told it was started by the bus, for the call: as such a spare does,
-  // it starts no next spare, whose start would otherwise fall in the timed first paint
-  // (`ready` times it).
+  // it asks the bus for its successor instead of starting one itself, and this bus, which has no
+  // service folders, starts none; a successor's start would otherwise fall in the timed first
+  // paint (`ready` times it).
   std::vector<char*> env;
   for (char** e = environ; *e; ++e) env.push_back(*e);
   env.push_back(const_cast<char*>("DBUS_STARTER_BUS_TYPE=session"));
