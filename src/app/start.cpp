@@ -11,7 +11,6 @@
 #include "platform/system/shortage.h"
 #include "platform/widgets/desktop_os.h"
 #include "platform/widgets/file_dialog.h"
-#include "platform/widgets/fonts_ahead.h"
 #include "platform/widgets/host.h"
 #include "platform/widgets/keyboard_focus.h"
 #include "platform/widgets/modal.h"
@@ -231,12 +230,7 @@ int Start(int& argc, char** argv, const std::function<void(QWidget& window)>& sh
   previousTerminate = std::set_terminate(OnTerminate);
   platform::SayWhenCrashingShortOfMemory(texts::kNoMemory.toLocal8Bit());
   platform::EndWhenHangingShortOfMemory(true);
-  // Loaded while the application connects to the display, which takes longer.
-  platform::FontsAhead fontsAhead;
   QApplication application(argc, argv);
-  // Joined before the next thread starts: the start never runs more threads at once than the
-  // window makes later anyway, so a process limit is met where it was.
-  fontsAhead.Join();
   platform::EndWhenHangingShortOfMemory(false);
   ReleaseHeldMessages();
   // The settings file is read (checked, split into lines) on a thread of its own while the
