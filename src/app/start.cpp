@@ -25,6 +25,7 @@
 #include <QLoggingCategory>
 #include <QSessionManager>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -203,6 +204,10 @@ void OnTerminate() {
 }  // namespace
 
 int Start(int& argc, char** argv, const std::function<void(QWidget& window)>& shown) {
+  // Every thread allocates from the one heap: glibc would give each thread that allocates
+  // (the display's event thread, the bus's, the reads ahead) a heap of its own, whose pages
+  // stay resident beside the main one's; none of them allocates much or often.
+  (void)mallopt(M_ARENA_MAX, 1);
   // The texts in the user's language from here on, the command line's help among them.
   platform::InterfaceTexts interfaceTexts(platform::InterfaceLanguage());
   platform::SystemHost host;

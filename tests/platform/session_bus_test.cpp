@@ -62,7 +62,7 @@ class Listener {
 struct BusCase {
   const char* name;
   const char* address;  // "%D" stands for the test's folder, "%A" for an abstract name
-  enum { None, Silent, Refusing, SilentAfterTheHandshake } listener;
+  enum { None, Silent, Refusing, SilentAfterTheHandshake, Answering } listener;
   bool abstract;
   bool silent;
 };
@@ -78,8 +78,10 @@ TEST_P(SessionBus, IsSilentOnlyWhenItTakesTheConnectionAndNeverAnswers) {
   const QByteArray name =
       c.abstract ? abstractName : dir.filePath(QStringLiteral("bus")).toLocal8Bit();
   std::optional<Listener> listener;
+  // A bus that answers sends its OK and the answer to Hello together, as soon as it has both.
   const char* answers[] = {nullptr, nullptr, "REJECTED EXTERNAL\r\n",
-                           "OK 0123456789abcdef0123456789abcdef\r\n"};
+                           "OK 0123456789abcdef0123456789abcdef\r\n",
+                           "OK 0123456789abcdef0123456789abcdef\r\nl\x02\x01\x01"};
   if (c.listener != BusCase::None) listener.emplace(name, c.abstract, answers[c.listener]);
   const QByteArray address =
       QByteArray(c.address).replace("%D", dir.path().toLocal8Bit()).replace("%A", abstractName);
@@ -98,6 +100,7 @@ const BusCase kBuses[] = {
     {"SilentAbstractSocket", "unix:abstract=%A", BusCase::Silent, true, true},
     {"RefusingSocket", "unix:path=%D/bus", BusCase::Refusing, false, false},
     {"SilentAfterTheHandshake", "unix:path=%D/bus", BusCase::SilentAfterTheHandshake, false, true},
+    {"AnswersHelloWithTheHandshake", "unix:path=%D/bus", BusCase::Answering, false, false},
     {"NothingThere", "unix:path=%D/bus", BusCase::None, false, false},
     {"PercentEncodedPath", "unix:path=%D/%62us,guid=1", BusCase::Silent, false, true},
     {"FirstEntryMissingThenSilent", "unix:path=%D/none;unix:path=%D/bus", BusCase::Silent, false,

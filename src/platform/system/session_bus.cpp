@@ -75,8 +75,9 @@ QByteArray HelloCall() {
 // Qt's bus connection (libdbus) waits for the bus's handshake and for the answer to its first
 // call without any limit, so both are made here first, with one: the NUL byte and the AUTH line
 // a client starts with, to which a bus answers at once with OK (or REJECTED), then BEGIN and the
-// Hello call, which the bus answers with the connection's name. A bus that closes the
-// connection or refuses it answers too: Qt's own attempt then fails at once.
+// Hello call, which the bus answers with the connection's name. All of it is sent at once, as a
+// bus reads the handshake's lines and then the messages in turn: one round trip, not two. A bus
+// that closes the connection or refuses it answers too: Qt's own attempt then fails at once.
 enum class Answer { Given, Silent, Unknown };
 Answer Ask(const sockaddr_un& address, std::chrono::milliseconds patience) {
   const Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
@@ -103,7 +104,8 @@ Answer Ask(const sockaddr_un& address, std::chrono::milliseconds patience) {
       return Answer::Unknown;
   }
   const QByteArray uid = QByteArray::number(::getuid()).toHex();
-  if (!say(QByteArray(1, '\0') + "AUTH EXTERNAL " + uid + "\r\n")) return Answer::Unknown;
+  if (!say(QByteArray(1, '\0') + "AUTH EXTERNAL " + uid + "\r\nBEGIN\r\n" + HelloCall()))
+    return Answer::Unknown;
   QByteArray reply;
   while (!reply.contains("\r\n")) {
     if (!waitFor(POLLIN)) return Answer::Silent;
@@ -114,7 +116,8 @@ Answer Ask(const sockaddr_un& address, std::chrono::milliseconds patience) {
     reply.append(buffer, n);
   }
   if (!reply.startsWith("OK ")) return Answer::Given;  // refused
-  if (!say("BEGIN\r\n" + HelloCall())) return Answer::Given;
+  // The answer to Hello comes after the OK line, with it or later.
+  if (reply.size() > reply.indexOf("\r\n") + 2) return Answer::Given;
   return waitFor(POLLIN) ? Answer::Given : Answer::Silent;
 }
 
