@@ -77,7 +77,7 @@ int GetPrivateProfileString(QStringView section, QStringView key, QStringView de
   if (size <= 0) return 0;
   std::optional<QString> stored;
   try {
-    const std::shared_ptr<const IniText> text = Load(path).text;
+    const std::shared_ptr<const IniText> text = LoadSteadily(path).text;
     if (text) stored = text->Value(section, key);
   } catch (const std::bad_alloc&) {
     // Memory ran out looking through the file: the key reads as missing.
@@ -182,8 +182,16 @@ void ReadProfileAhead(const QString& path) {
 }
 
 bool ProfileFileUnreadable(const QString& path) {
-  const Loaded loaded = Load(path);
+  const Loaded loaded = LoadSteadily(path);
   return loaded.exists && !loaded.text;
+}
+
+SteadyReads::SteadyReads() {
+  BeginSteadyReads();
+}
+
+SteadyReads::~SteadyReads() {
+  EndSteadyReads();
 }
 
 std::optional<QString> StoredValues::Read(QStringView section, QStringView key) const {
