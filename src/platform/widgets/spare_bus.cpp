@@ -13,7 +13,6 @@
 #include <QDBusServiceWatcher>
 #include <QDir>
 #include <QFile>
-#include <QTimer>
 
 #include "platform/system/fd.h"
 #include "platform/system/log_categories.h"
@@ -227,7 +226,8 @@ void SpareBus::Wake(const Caller& caller) {
   QDBusConnection bus = QDBusConnection::sessionBus();
   bus.interface()->asyncCall(QStringLiteral("ReleaseName"), QString::fromLatin1(kName));
   bus.unregisterObject(QString::fromLatin1(kPath));
-  QTimer::singleShot(0, this, [this, caller] { emit Woken(caller); });
+  // At once: the answer is on its way already, sent by the connection's own thread.
+  emit Woken(caller);
 }
 
 void SpareBus::Open(const QStringList&, const QVariantMap&) {
