@@ -16,8 +16,10 @@ namespace lanvik::app {
 class MainWindow;
 
 // Paints the window once off the screen as a start on the settings file would show it now (the
-// first executable, its first option and its boxes), which loads the glyphs and the style's
-// pixmaps its first paint needs, and takes all that out again: the controls are left as they
+// first executable, its first option and its boxes, at the file's place and width), which loads
+// the glyphs and the style's pixmaps its first paint needs and, for a window with a native
+// surface, makes its backing store at that size, and takes the contents out again: the window
+// keeps the file's place and width (as a load would set them) and the controls are left as they
 // were made, for a load to fill as a start fills them. It writes nothing and sends no signal.
 void PaintAsTheFileShows(MainWindow& window, const QString& iniPath);
 
