@@ -214,7 +214,9 @@ void SpareBus::Show(const QDBusMessage& call) {
   }
   const Caller caller = *pending_;
   pending_.reset();
-  if (pendingWatcher_) pendingWatcher_->deleteLater();
+  // Silenced, not deleted: its deletion (its rule taken off the bus) would come within the
+  // window's first paint. The woken window keeps it, which costs a rule nobody's name meets.
+  if (pendingWatcher_) pendingWatcher_->disconnect(this);
   pendingWatcher_ = nullptr;
   QDBusConnection::sessionBus().send(call.createReply());
   Wake(caller);
