@@ -106,6 +106,7 @@ Spare::Spare(MainWindow& window, platform::SystemHost& host, const QString& sett
       settingsFile_(Absolute(settingsFile)),
       shown_(std::move(shown)),
       environment_(platform::OwnEnvironment()),
+      ownWindow_(environment_),
       starter_(platform::TakeStarter()),
       bus_([this](const platform::Caller& caller) { return Accept(caller); }) {
   connect(&bus_, &platform::SpareBus::Woken, this, &Spare::Wake);
@@ -161,7 +162,7 @@ QString Spare::Accept(const platform::Caller& caller) {
   if (QString problem = platform::WorkingFolderProblem(caller.workingFolder); !problem.isEmpty())
     return problem;
   const platform::WindowDifference d =
-      platform::DifferenceOfWindows(environment_, caller.environment);
+      platform::DifferenceOfWindows(ownWindow_, platform::WindowEnvironment(caller.environment));
   if (!d.name.isEmpty())
     return texts::kNotServedWindow.arg(d.name, d.own.isEmpty() ? texts::kNotSet : d.own,
                                        d.caller.isEmpty() ? texts::kNotSet : d.caller);

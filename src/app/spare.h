@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "platform/system/window_environment.h"
 #include "platform/widgets/host.h"
 #include "platform/widgets/spare_bus.h"
 
@@ -51,7 +52,8 @@ class Spare : public QObject {
   platform::SystemHost& host_;
   QString settingsFile_;  // absolute, or empty for the program folder's
   std::function<void(QWidget& window)> shown_;
-  QByteArray environment_;  // this spare's own: the window's, and the next spare's
+  QByteArray environment_;                 // this spare's own: the window's, and the next spare's
+  platform::WindowEnvironment ownWindow_;  // the window's part of it
   platform::ProgramFile programFile_;
   bool steppingAside_ = false;  // for a spare of the program file that replaced this one's
   platform::Starter starter_;   // who started it, and so how the next one is started
