@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -49,6 +50,40 @@ BENCHMARK(BM_ReadOneKey)->Arg(10)->Arg(99)->Arg(1000);
 double Seconds(Clock::duration d) {
   return std::chrono::duration<double>(d).count();
 }
+
+// The reads a start makes of a file nobody has written for an hour, found in no cache: COMMON's
+// geometry, result settings and list, then the first executable's flags, folder and options.
+// Each iteration reads through a link of its own to the file, which the cache does not know.
+void BM_ReadAsAStartReads(benchmark::State& state) {
+  File file(static_cast<int>(state.range(0)));
+  // Made just now, its status time is young whatever its modification time says.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const QString first = bench::ExecutableText(0);
+  QString buffer;
+  int i = 0;
+  for (auto _ : state) {
+    const QString link = file.dir.filePath(QStringLiteral("link-%1.ini").arg(i++));
+    if (!QFile::link(file.path, link)) state.SkipWithError("cannot make the link");
+    const auto begin = Clock::now();
+    for (const char16_t* key : {u"TOP", u"LEFT", u"WIDTH", u"OUTFILE", u"ERRFILE", u"EDITOR"})
+      benchmark::DoNotOptimize(
+          platform::GetPrivateProfileString(u"COMMON", key, u"", buffer, 255, link));
+    for (int k = 0; k < 100; ++k) {
+      benchmark::DoNotOptimize(platform::GetPrivateProfileString(
+          u"COMMON", QStringLiteral("%1").arg(k, 2, 10, QChar(u'0')), u"", buffer, 255, link));
+    }
+    for (const char16_t* key : {u"DOS", u"OPTDIR", u"STDOUT", u"STDERR", u"VIEW"})
+      benchmark::DoNotOptimize(
+          platform::GetPrivateProfileString(first, key, u"", buffer, 255, link));
+    for (int k = 0; k < 21; ++k) {
+      benchmark::DoNotOptimize(platform::GetPrivateProfileString(
+          first, QStringLiteral("%1").arg(k, 2, 10, QChar(u'0')), u"", buffer, 255, link));
+    }
+    state.SetIterationTime(Seconds(Clock::now() - begin));
+    QFile::remove(link);
+  }
+}
+BENCHMARK(BM_ReadAsAStartReads)->Arg(99)->Arg(1000)->UseManualTime();
 
 // The floor of a read that must read the file: the whole file read and parsed for one key, as
 // a naive read does; its seconds.

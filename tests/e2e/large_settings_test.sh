@@ -43,6 +43,9 @@ for make in sections lines; do
   printf '[COMMON]\nTOP=0\nLEFT=0\nWIDTH=4140\n00="/bin/true"\n' >"$ini"
   "$make" >>"$ini"
   cp "$ini" "$work/before.ini"
+  # Older than a tick of the file times, as a file nobody is writing: such a file is looked
+  # through for its headers alone, and still is one that cannot be read.
+  sleep 0.2
   read=$(prlimit --as="$probe_limit" "$probe" "$ini") || fail "$make: the probe failed"
   read=${read%%$'\n'*}
   [ "$read" = unreadable ] || fail "$make: read under the limit as '$read', not as a file that cannot be read"

@@ -145,6 +145,23 @@ TEST_P(ObservedRead, MatchesAfterTheFileIsReadAhead) {
 INSTANTIATE_TEST_SUITE_P(Reference, ObservedRead, ::testing::ValuesIn(LoadCases()),
                          lanvik::test::CaseName{});
 
+// The same reads of files nobody has written for a while, as a start finds its file: then each
+// section is read from the file as it is asked for. Written all at once, to wait once.
+TEST(ObservedReadOfSettledFiles, MatchesTheWindowsProfileFunctions) {
+  const QTemporaryDir dir;
+  const std::vector<ReadCase> cases = LoadCases();
+  const auto pathOf = [&](size_t i) { return dir.filePath(QStringLiteral("%1.INI").arg(i)); };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    if (cases[i].exists) test::WriteBytes(pathOf(i), cases[i].initial);
+  }
+  // Older than a tick of the file times (50 ms where they are finer than a millisecond).
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    ExpectObservedReads(cases[i], pathOf(i));
+  }
+}
+
 // Without its data the table above would run no case at all and pass.
 TEST(ObservedReadData, IsThere) {
   ASSERT_TRUE(QFile::exists(QStringLiteral(LANVIK_TEST_DATA "/profile-read-cases.json")))

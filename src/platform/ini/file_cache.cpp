@@ -23,23 +23,7 @@
 namespace lanvik::platform {
 namespace {
 
-// What tells one state of a file from another: a replaced file has a new inode, an edited one a
-// new size or modification time, and a rename changes the status time.
-struct Signature {
-  dev_t dev = 0;
-  ino_t ino = 0;
-  off_t size = 0;
-  timespec mtime{};
-  timespec ctime{};
-
-  explicit Signature(const struct stat& st)
-      : dev(st.st_dev), ino(st.st_ino), size(st.st_size), mtime(st.st_mtim), ctime(st.st_ctim) {}
-  bool operator==(const Signature& o) const {
-    return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
-           mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec &&
-           ctime.tv_nsec == o.ctime.tv_nsec;
-  }
-};
+using Signature = FileSignature;
 
 // File times are coarse: two edits of the same size within one tick of the times leave the
 // same signature. So an entry proves the file unchanged only when the file was already older
@@ -55,9 +39,10 @@ constexpr std::chrono::seconds kCoarseTick{2};
 struct CacheEntry {
   Signature signature;
   bool settled = false;  // the file was last changed (and its times set) well before it was read
-  // Null: the file could not be read for want of memory, and is a file that cannot be read
-  // while its status is unchanged.
+  // The whole text, or the file's headers (a settled file); both null: the file could not be
+  // read for want of memory, and is a file that cannot be read while its status is unchanged.
   std::shared_ptr<const IniText> text;
+  std::shared_ptr<const IniSections> sections;
   int watch = -1;  // a file this process wrote, watched for writes of others since
 };
 
@@ -128,7 +113,8 @@ std::optional<QByteArray> ReadAll(int fd, off_t sizeHint) {
 }
 
 void Remember(const QString& path, const Signature& signature, const timespec& readAt,
-              std::shared_ptr<const IniText> text, int watch = -1) {
+              std::shared_ptr<const IniText> text, int watch = -1,
+              std::shared_ptr<const IniSections> sections = nullptr) {
   MutexLock lock(cacheMutex);
   if (cache.size() >= kCachedFiles && !cache.contains(path)) {
     for (const CacheEntry& e : std::as_const(cache)) StopWatching(e.watch);
@@ -136,7 +122,8 @@ void Remember(const QString& path, const Signature& signature, const timespec& r
   }
   if (const auto it = cache.constFind(path); it != cache.constEnd() && it->watch != watch)
     StopWatching(it->watch);
-  cache.insert(path, CacheEntry{signature, SettledAt(signature, readAt), std::move(text), watch});
+  cache.insert(path, CacheEntry{signature, SettledAt(signature, readAt), std::move(text),
+                                std::move(sections), watch});
 }
 
 // The statuses steady reads on this thread took, by path (nothing for a file there was not).
@@ -147,7 +134,7 @@ struct SteadyStatuses {
 thread_local SteadyStatuses steady;
 
 // The file as it is, or as `taken` says it was (a status taken already; null: taken now).
-Loaded LoadAt(const QString& path, const std::optional<struct stat>* taken) {
+Loaded LoadAt(const QString& path, Read read, const std::optional<struct stat>* taken) {
   const QByteArray name = EncodePath(path);
   Loaded loaded;
   struct stat& st = loaded.status;
@@ -167,18 +154,26 @@ Loaded LoadAt(const QString& path, const std::optional<struct stat>* taken) {
     MutexLock lock(cacheMutex);
     const auto it = cache.constFind(path);
     if (it != cache.constEnd()) {
+      const bool unreadable = !it->text && !it->sections;
       if (it->signature == Signature(st) &&
-          (!it->text || it->settled || (it->watch >= 0 && !WrittenToSince(it->watch)))) {
-        loaded.text = it->text;
-        return loaded;
+          (unreadable || it->settled || (it->watch >= 0 && !WrittenToSince(it->watch)))) {
+        // A file held by its headers is read whole when that is asked for.
+        if (it->text || read == Read::AsAsked || unreadable) {
+          loaded.text = it->text;
+          loaded.reading = it->text ? std::shared_ptr<const IniReading>(it->text)
+                                    : std::shared_ptr<const IniReading>(it->sections);
+          return loaded;
+        }
+      } else {
+        known = it->text;
       }
-      known = it->text;
     }
   }
   const timespec readAt = Now();
   // O_NONBLOCK: a file swapped for a FIFO since the status was taken does not block the open.
   Fd fd(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return loaded;
+  std::shared_ptr<const IniSections> sections;
   try {
     if (known && known->bytes().size() == st.st_size) {
       const std::optional<bool> same = HoldsBytes(fd.get(), known->bytes());
@@ -189,7 +184,16 @@ Loaded LoadAt(const QString& path, const std::optional<struct stat>* taken) {
         return loaded;
     }
     known.reset();
-    if (!loaded.text) {
+    // A file older than a tick is known by its headers, its sections read as they are asked
+    // for: a read of two sections of a large file holds those two. A younger one is read whole,
+    // since every access reads it again to compare.
+    if (!loaded.text && read == Read::AsAsked && SettledAt(Signature(st), readAt)) {
+      bool failed = false;
+      sections = IniSections::Scan(fd, st, failed);
+      if (failed) return loaded;
+      if (!sections && ::lseek(fd.get(), 0, SEEK_SET) != 0) return loaded;
+    }
+    if (!loaded.text && !sections) {
       auto bytes = ReadAll(fd.get(), st.st_size);
       if (!bytes) return loaded;
       loaded.text = std::make_shared<const IniText>(std::move(*bytes));
@@ -198,15 +202,20 @@ Loaded LoadAt(const QString& path, const std::optional<struct stat>* taken) {
     // A file too large for the memory Lanvik may have is a file that cannot be read: the
     // window starts without it, and no write replaces it.
     loaded.text.reset();
+    sections.reset();
   }
-  Remember(path, Signature(st), readAt, loaded.text);
+  if (loaded.text)
+    loaded.reading = loaded.text;
+  else
+    loaded.reading = sections;
+  Remember(path, Signature(st), readAt, loaded.text, -1, std::move(sections));
   return loaded;
 }
 
 }  // namespace
 
-Loaded Load(const QString& path) {
-  return LoadAt(path, nullptr);
+Loaded Load(const QString& path, Read read) {
+  return LoadAt(path, read, nullptr);
 }
 
 void BeginSteadyReads() {
@@ -220,7 +229,8 @@ void EndSteadyReads() {
 Loaded LoadSteadily(const QString& path) {
   if (steady.depth == 0) return Load(path);
   const auto it = steady.taken.constFind(path);
-  const Loaded loaded = LoadAt(path, it == steady.taken.constEnd() ? nullptr : &*it);
+  const Loaded loaded =
+      LoadAt(path, Read::AsAsked, it == steady.taken.constEnd() ? nullptr : &*it);
   // The status the text now in the cache was read at, when the file was read again.
   steady.taken.insert(path,
                       loaded.exists ? std::optional<struct stat>(loaded.status) : std::nullopt);

@@ -52,12 +52,19 @@ QByteArray FoldUtf8(QByteArrayView name) {
 
 bool NameMatches(QByteArrayView name, const QByteArray& folded) {
   const QByteArrayView t = Trimmed(name);
-  if (!IsAscii(t)) return FoldUtf8(t) == folded;
-  if (t.size() != folded.size()) return false;
-  for (qsizetype i = 0; i < t.size(); ++i) {
-    if (LowerAscii(t[i]) != folded[i]) return false;
-  }
-  return true;
+  // Byte by byte, ASCII letters lowered, as far as the two agree: up to there they hold the
+  // same characters, each folded already in `folded`. Where both then hold an ASCII byte, a
+  // character that folds to another begins there: the names differ, without folding the
+  // rest (names that share a long prefix beyond ASCII, as paths of one folder do).
+  const qsizetype n = std::min(t.size(), folded.size());
+  qsizetype i = 0;
+  while (i < n && LowerAscii(t[i]) == folded[i]) ++i;
+  if (i == t.size() && i == folded.size()) return true;
+  if (i < n && static_cast<unsigned char>(t[i]) < 0x80 &&
+      static_cast<unsigned char>(folded[i]) < 0x80)
+    return false;
+  if (IsAscii(t)) return false;  // an ASCII name folds to itself lowered
+  return FoldUtf8(t) == folded;
 }
 
 }  // namespace ini

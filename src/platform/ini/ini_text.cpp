@@ -46,7 +46,7 @@ std::optional<QString> IniText::Value(QStringView section, QStringView key) cons
                            found->valueEnd - found->valueBegin);
 }
 
-bool IniText::Holds(const KeyWrite& write) const {
+bool IniReading::Holds(const KeyWrite& write) const {
   const std::optional<QString> stored = Value(write.section, write.key);
   if (write.remove) return !stored;
   return stored && *stored == Trimmed(QStringView(write.value));

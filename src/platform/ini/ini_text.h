@@ -47,9 +47,26 @@ struct KeyWrite {
   bool remove = false;
 };
 
+// What reads look through: the whole text of a file, or a file whose sections are read as they
+// are asked for.
+class IniReading {
+ public:
+  virtual ~IniReading() = default;
+
+  // The stored text of the key: the first such key of the first such section, with blanks and
+  // tabs trimmed, cut at a NUL; quotes are left in place. Nothing when the section or key is
+  // missing. Names match without regard to letter case or surrounding blanks.
+  [[nodiscard]] virtual std::optional<QString> Value(QStringView section,
+                                                     QStringView key) const = 0;
+
+  // Whether the file already holds what the write would store: the key reads as the value (or,
+  // for a removal, is not there).
+  [[nodiscard]] bool Holds(const KeyWrite& write) const;
+};
+
 // A settings file's bytes, read the way the Windows profile functions read them, and edited
 // one key at a time so that every line not written keeps its bytes.
-class IniText {
+class IniText final : public IniReading {
  public:
   // An absent file: no sections, and a write creates the file with LF line ends.
   IniText();
@@ -57,14 +74,7 @@ class IniText {
   IniText(const IniText&) = delete;
   IniText& operator=(const IniText&) = delete;
 
-  // The stored text of the key: the first such key of the first such section, with blanks and
-  // tabs trimmed, cut at a NUL; quotes are left in place. Nothing when the section or key is
-  // missing. Names match without regard to letter case or surrounding blanks.
-  [[nodiscard]] std::optional<QString> Value(QStringView section, QStringView key) const;
-
-  // Whether the file already holds what the write would store: the key reads as the value (or,
-  // for a removal, is not there).
-  [[nodiscard]] bool Holds(const KeyWrite& write) const;
+  [[nodiscard]] std::optional<QString> Value(QStringView section, QStringView key) const override;
 
   // Whether a write of this text is refused whatever the file holds: a line break or NUL
   // anywhere, an empty section or key, "=" in the key, or a key line that would read as a

@@ -56,7 +56,7 @@ bool AllRefused(const std::vector<KeyWrite>& writes) {
 }
 
 // Whether the text holds every write that is not refused: then nothing is to be done.
-bool AllHeld(const std::vector<KeyWrite>& writes, const IniText& text) {
+bool AllHeld(const std::vector<KeyWrite>& writes, const IniReading& text) {
   return std::all_of(writes.begin(), writes.end(),
                      [&](const KeyWrite& w) { return Refused(w) || text.Holds(w); });
 }
@@ -66,7 +66,11 @@ bool AllHeld(const std::vector<KeyWrite>& writes, const IniText& text) {
 // changed since is seen by the check, so a write is never skipped for a value it no longer has.
 bool AlreadyHeld(const std::vector<KeyWrite>& writes, const QString& path) {
   const Loaded now = Load(path);
-  return now.text && AllHeld(writes, *now.text);
+  try {
+    return now.reading && AllHeld(writes, *now.reading);
+  } catch (const FileChangedSince&) {
+    return false;  // the write then finds what the file holds now
+  }
 }
 
 }  // namespace
@@ -77,8 +81,14 @@ int GetPrivateProfileString(QStringView section, QStringView key, QStringView de
   if (size <= 0) return 0;
   std::optional<QString> stored;
   try {
-    const std::shared_ptr<const IniText> text = LoadSteadily(path).text;
-    if (text) stored = text->Value(section, key);
+    try {
+      const std::shared_ptr<const IniReading> text = LoadSteadily(path).reading;
+      if (text) stored = text->Value(section, key);
+    } catch (const FileChangedSince&) {
+      // Changed in place, or replaced, since its headers were found: read whole, as it is now.
+      const std::shared_ptr<const IniReading> text = Load(path, Read::Whole).reading;
+      if (text) stored = text->Value(section, key);
+    }
   } catch (const std::bad_alloc&) {
     // Memory ran out looking through the file: the key reads as missing.
     stored.reset();
@@ -121,7 +131,7 @@ WriteOutcome Modify(const QString& path, Edit edit) {
   if (const WriteFailure locked = lock.Take(); locked.failed())
     return {ProfileWrite::Failed, locked};
 
-  Loaded current = Load(path);
+  Loaded current = Load(path, Read::Whole);
   if (current.exists && !current.text)
     return failed(WriteStep::Read, 0);  // a file that cannot be read is never overwritten
   // A file that this user may not open for writing is not replaced either, although its folder
@@ -169,6 +179,7 @@ void ReadProfileAhead(const QString& path) {
   Loaded loaded;
   try {
     loaded = Load(path);
+    // A file held whole has its headers found now; one held by its headers has them already.
     if (loaded.text) loaded.text->FindAllSections();
   } catch (const std::bad_alloc&) {
     // Read whole, the file did not leave the memory to find its sections in: the window's own
@@ -183,7 +194,7 @@ void ReadProfileAhead(const QString& path) {
 
 bool ProfileFileUnreadable(const QString& path) {
   const Loaded loaded = LoadSteadily(path);
-  return loaded.exists && !loaded.text;
+  return loaded.exists && !loaded.reading;
 }
 
 SteadyReads::SteadyReads() {
@@ -211,17 +222,21 @@ WriteOutcome WriteProfileStringsFrom(const WritesFrom& make, const QString& path
   return FailedWithoutMemory([&]() -> WriteOutcome {
     // The writes made from the file as it is now: when it already holds them all, there is
     // nothing to do, and no lock is taken (as for writes of values already stored).
-    const std::shared_ptr<const IniText> seen = Load(path).text;
+    std::shared_ptr<const IniReading> seen = Load(path).reading;
     std::vector<KeyWrite> made;
-    if (seen) {
-      made = make(StoredValues(*seen));
-      if (AllRefused(made)) return {ProfileWrite::Refused, {}};
-      if (AllHeld(made, *seen)) return {ProfileWrite::Unchanged, {}};
+    try {
+      if (seen) {
+        made = make(StoredValues(*seen));
+        if (AllRefused(made)) return {ProfileWrite::Refused, {}};
+        if (AllHeld(made, *seen)) return {ProfileWrite::Unchanged, {}};
+      }
+    } catch (const FileChangedSince&) {
+      seen.reset();  // made under the lock, from what the file holds then
     }
     return Modify(path, [&](const IniText& text) {
       // The same file under the lock gives the same writes.
       const std::vector<KeyWrite> writes =
-          &text == seen.get() ? std::move(made) : make(StoredValues(text));
+          seen && &text == seen.get() ? std::move(made) : make(StoredValues(text));
       return AllRefused(writes) ? IniEdit{ProfileWrite::Refused, {}} : text.WriteAll(writes);
     });
   });

@@ -40,9 +40,10 @@ int WritePrivateProfileString(QStringView section, QStringView key, QStringView 
 [[nodiscard]] WriteOutcome WriteProfileStrings(const std::vector<KeyWrite>& writes,
                                                const QString& path);
 
-// Reads the file into the process-wide cache (checked, split into lines), so that the first
-// read of it finds it there, and finds its section headers, so that no read scans for one:
-// start-up calls it on a thread of its own while the window is made. A file it cannot read or
+// Reads the file into the process-wide cache (checked, and its section headers found; a file
+// nobody has written for a while by its headers alone), so that the first read of it finds it
+// there and no read scans for a header: start-up calls it on a thread of its own while the
+// window is made. A file it cannot read or
 // look through for want of memory is a file that cannot be read; it throws nothing.
 void ReadProfileAhead(const QString& path);
 
@@ -65,12 +66,12 @@ class SteadyReads {
 // What the file holds while a write that depends on it is being made.
 class StoredValues {
  public:
-  explicit StoredValues(const IniText& text) : text_(text) {}
+  explicit StoredValues(const IniReading& text) : text_(text) {}
   // The key's whole value with one pair of enclosing quotes removed; nothing when it is missing.
   [[nodiscard]] std::optional<QString> Read(QStringView section, QStringView key) const;
 
  private:
-  const IniText& text_;
+  const IniReading& text_;
 };
 
 // Writes made from what the file holds at the moment they are stored: no other writer comes

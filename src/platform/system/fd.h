@@ -15,6 +15,12 @@ class Fd {
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   int get() const { return fd_; }
+  // Gives the descriptor up to the caller, who closes it.
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
   // Closes the descriptor held and holds this one.
   void Reset(int fd) {
     if (fd_ >= 0) ::close(fd_);
