@@ -229,8 +229,7 @@ void EndSteadyReads() {
 Loaded LoadSteadily(const QString& path) {
   if (steady.depth == 0) return Load(path);
   const auto it = steady.taken.constFind(path);
-  const Loaded loaded =
-      LoadAt(path, Read::AsAsked, it == steady.taken.constEnd() ? nullptr : &*it);
+  const Loaded loaded = LoadAt(path, Read::AsAsked, it == steady.taken.constEnd() ? nullptr : &*it);
   // The status the text now in the cache was read at, when the file was read again.
   steady.taken.insert(path,
                       loaded.exists ? std::optional<struct stat>(loaded.status) : std::nullopt);
