@@ -33,6 +33,7 @@ constexpr int kHeight = 2770;
 constexpr int kCountedFrame = 400;
 constexpr int kClientHeight = kHeight - kCountedFrame;
 constexpr int kMinWidth = 3900;
+constexpr int kDesignedWidth = 3990;
 
 // The push buttons stand in three columns against the right edge.
 constexpr int kRightMargin = 240;
@@ -128,7 +129,7 @@ void MainWindow::CreateControls() {
                               chkLFN,  cmdOption, cboOption, cmdGo,  cmdSet,    cmdQuit};
   for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 
-  platform::SetFrameWidth(this, 3990);  // the designed size
+  platform::SetFrameWidth(this, kDesignedWidth);  // the designed size
   platform::SetFrameHeight(this, 2370);
 
   connect(cboExec, &platform::DropDownList::Click, this, &MainWindow::LoadExecutable);
@@ -153,7 +154,7 @@ void MainWindow::Load() {
   resultDir_ = places.resultDir;
   loaded_ = true;
   settings_ = settings::Settings(places.iniPath, &writeFailures_);
-  platform::FixHeight(this, TwipsToPixels(kClientHeight));
+  FixHeight();
   setWindowTitle(texts::kCaptionPrefix + VersionText(services_.host.ProgramVersion()));
 
   QString outPath, errPath, editor;
@@ -162,12 +163,14 @@ void MainWindow::Load() {
     // be written no more: the user hears it now rather than at the first lost setting.
     if (settings_.Unreadable())
       writeFailures_.Failed(IniPath(), {platform::WriteStep::Read, 0}, false);
-    RestoreGeometry();
+    RestoreGeometry(settings_);
     outPath = settings_.ReadOutFile(resultDir_);
     errPath = settings_.ReadErrFile(resultDir_);
     editor = settings_.ReadEditor();
   } else {
+    // The designed place and size (a spare's window may have been placed as a file said).
     move(0, 0);
+    platform::SetFrameWidth(this, kDesignedWidth);
     outPath = settings::DefaultOutFile(resultDir_);
     errPath = settings::DefaultErrFile(resultDir_);
     editor = settings::kDefaultEditor.toString();
@@ -193,9 +196,18 @@ void MainWindow::FocusAtStart() {
   cboOption->lineEdit()->selectAll();
 }
 
-void MainWindow::RestoreGeometry() {
+void MainWindow::PlaceAsTheFileSays(const settings::Settings& file) {
+  FixHeight();
+  RestoreGeometry(file);
+}
+
+void MainWindow::FixHeight() {
+  platform::FixHeight(this, TwipsToPixels(kClientHeight));
+}
+
+void MainWindow::RestoreGeometry(const settings::Settings& file) {
   const auto number = [&](QStringView k) {
-    return static_cast<int>(settings::ReadNumber(settings_.ReadGeometry(k)));
+    return static_cast<int>(settings::ReadNumber(file.ReadGeometry(k)));
   };
   platform::SetFrameTop(this, number(key::kTop));
   platform::SetFrameLeft(this, number(key::kLeft));

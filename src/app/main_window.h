@@ -44,6 +44,10 @@ class MainWindow : public QWidget {
 
   // The load of the window: settings file, caption, geometry, executable list. Shows it.
   void Load();
+  // The window's height, place and width as the load sets them from `file`, without loading
+  // anything else: a spare's window, placed so while it waits, is then painted at the size it
+  // is shown at, and its load finds nothing to lay out again.
+  void PlaceAsTheFileSays(const settings::Settings& file);
   // The full path of the settings file, fixed by the load; the settings hold it.
   [[nodiscard]] const QString& IniPath() const { return settings_.path(); }
 
@@ -91,7 +95,8 @@ class MainWindow : public QWidget {
 
  private:
   void CreateControls();
-  void RestoreGeometry();
+  void FixHeight();
+  void RestoreGeometry(const settings::Settings& file);
   void FillExecutableList();
   void FocusAtStart();
   // Stores the executable list as the window shows it, with what other windows added.

@@ -13,6 +13,7 @@
 #include "texts.h"
 
 #include <QAccessible>
+#include <QBackingStore>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -38,6 +39,8 @@ QString Absolute(const QString& file) {
 
 void PaintAsTheFileShows(MainWindow& window, const QString& iniPath) {
   const settings::Settings file(iniPath);  // no failures: nothing here writes
+  // Where a load will place it (a load without a file puts it back to its designed size).
+  if (QFileInfo::exists(iniPath)) window.PlaceAsTheFileSays(file);
   settings::StoredList executables = settings::StoredList::Executables();
   const QStringList list = executables.Load(file, settings::kCommon.toString());
   const QString exec = list.isEmpty() ? QString() : list.front();
@@ -66,8 +69,18 @@ void PaintAsTheFileShows(MainWindow& window, const QString& iniPath) {
       if (!text.isEmpty()) box->setValue(settings::ReadBoxState(text));
     }
   }
-  QPixmap offScreen(window.size());
-  window.render(&offScreen);
+  // Into the window's own backing store when it has one: its first paint then finds that
+  // memory made, at the size it is shown at, and every page of it touched once.
+  if (QBackingStore* store = window.backingStore()) {
+    store->resize(window.size());
+    const QRegion all(window.rect());
+    store->beginPaint(all);
+    window.render(store->paintDevice(), QPoint(), all);
+    store->endPaint();
+  } else {
+    QPixmap offScreen(window.size());
+    window.render(&offScreen);
+  }
   // The whole texts too, in the controls' fonts, however wide the window is restored to.
   {
     QPixmap line(1, 1);
@@ -93,6 +106,7 @@ Spare::Spare(MainWindow& window, platform::SystemHost& host, const QString& sett
       settingsFile_(Absolute(settingsFile)),
       shown_(std::move(shown)),
       environment_(platform::OwnEnvironment()),
+      ownWindow_(environment_),
       starter_(platform::TakeStarter()),
       bus_([this](const platform::Caller& caller) { return Accept(caller); }) {
   connect(&bus_, &platform::SpareBus::Woken, this, &Spare::Wake);
@@ -148,7 +162,7 @@ QString Spare::Accept(const platform::Caller& caller) {
   if (QString problem = platform::WorkingFolderProblem(caller.workingFolder); !problem.isEmpty())
     return problem;
   const platform::WindowDifference d =
-      platform::DifferenceOfWindows(environment_, caller.environment);
+      platform::DifferenceOfWindows(ownWindow_, platform::WindowEnvironment(caller.environment));
   if (!d.name.isEmpty())
     return texts::kNotServedWindow.arg(d.name, d.own.isEmpty() ? texts::kNotSet : d.own,
                                        d.caller.isEmpty() ? texts::kNotSet : d.caller);
@@ -166,7 +180,11 @@ void Spare::Wake(const platform::Caller& caller) {
   qCInfo(platform::LogSpare()).noquote() << texts::kSpareWoken.arg(
       QGuiApplication::platformName(), QFile::decodeName(caller.workingFolder));
   platform::TakeStartupToken(window_, caller.startupId);
-  window_.Load();
+  {
+    // The load's hundred and more reads look at the file's status once.
+    const platform::SteadyReads oneLook;
+    window_.Load();
+  }
   if (shown_) shown_(window_);
   AfterFirstPaint(window_, [this] { StartNext(); });
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "platform/system/window_environment.h"
 #include "platform/widgets/host.h"
 #include "platform/widgets/spare_bus.h"
 
@@ -16,8 +17,10 @@ namespace lanvik::app {
 class MainWindow;
 
 // Paints the window once off the screen as a start on the settings file would show it now (the
-// first executable, its first option and its boxes), which loads the glyphs and the style's
-// pixmaps its first paint needs, and takes all that out again: the controls are left as they
+// first executable, its first option and its boxes, at the file's place and width), which loads
+// the glyphs and the style's pixmaps its first paint needs and, for a window with a native
+// surface, makes its backing store at that size, and takes the contents out again: the window
+// keeps the file's place and width (as a load would set them) and the controls are left as they
 // were made, for a load to fill as a start fills them. It writes nothing and sends no signal.
 void PaintAsTheFileShows(MainWindow& window, const QString& iniPath);
 
@@ -49,7 +52,8 @@ class Spare : public QObject {
   platform::SystemHost& host_;
   QString settingsFile_;  // absolute, or empty for the program folder's
   std::function<void(QWidget& window)> shown_;
-  QByteArray environment_;  // this spare's own: the window's, and the next spare's
+  QByteArray environment_;                 // this spare's own: the window's, and the next spare's
+  platform::WindowEnvironment ownWindow_;  // the window's part of it
   platform::ProgramFile programFile_;
   bool steppingAside_ = false;  // for a spare of the program file that replaced this one's
   platform::Starter starter_;   // who started it, and so how the next one is started

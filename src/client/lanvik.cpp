@@ -210,19 +210,24 @@ struct Answer {
   bool given() const { return reply || !error.empty(); }
 };
 
-// Sends a call and waits for its answer until the deadline. libdbus's own blocking call waits
+// Sends a call, whose answer is then waited for with AnswerUntil; null when it could not be sent.
+Pending Send(DBusConnection* bus, DBusMessage* call) {
+  DBusPendingCall* sent = nullptr;
+  if (!call || !dbus_connection_send_with_reply(bus, call, &sent, DBUS_TIMEOUT_INFINITE)) return {};
+  return Pending(sent);
+}
+
+// Waits for the answer to a call sent until the deadline. libdbus's own blocking call waits
 // without a limit while the bus has not yet taken the handshake, so a bus that accepts the
 // connection and never answers would hold the start: the connection is worked here one
 // bounded poll at a time instead, and only the deadline ends the wait (an error that comes is
 // one the bus or the other side sent).
-Answer CallUntil(DBusConnection* bus, DBusMessage* call, Clock::time_point deadline) {
+Answer AnswerUntil(DBusConnection* bus, const Pending& pending, Clock::time_point deadline) {
   Answer answer;
-  DBusPendingCall* sent = nullptr;
-  if (!dbus_connection_send_with_reply(bus, call, &sent, DBUS_TIMEOUT_INFINITE) || !sent) {
+  if (!pending) {
     answer.error = DBUS_ERROR_DISCONNECTED;
     return answer;
   }
-  const Pending pending(sent);
   bool connected = true;
   while (connected && !dbus_pending_call_get_completed(pending.get())) {
     const auto left =
@@ -249,19 +254,22 @@ Answer CallUntil(DBusConnection* bus, DBusMessage* call, Clock::time_point deadl
   return answer;
 }
 
+Answer CallUntil(DBusConnection* bus, DBusMessage* call, Clock::time_point deadline) {
+  return AnswerUntil(bus, Send(bus, call), deadline);
+}
+
 Message BusCall(const char* method) {
   return Message(
       dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, method));
 }
 
-// A call to the bus itself with one string argument.
-Answer AskBus(DBusConnection* bus, const char* method, const char* argument,
-              Clock::time_point deadline) {
+// A call to the bus itself with one string argument, sent.
+Pending AskBus(DBusConnection* bus, const char* method, const char* argument) {
   const Message call = BusCall(method);
   if (!call ||
       !dbus_message_append_args(call.get(), DBUS_TYPE_STRING, &argument, DBUS_TYPE_INVALID))
     return {};
-  return CallUntil(bus, call.get(), deadline);
+  return Send(bus, call.get());
 }
 
 // Why a start went warm or cold, for --verbose.
@@ -276,11 +284,16 @@ Wake Cold(Woke why, std::string detail = {}) {
 }
 
 // Says hello to the bus, which names the connection (what dbus_bus_register() does, within the
-// deadline); nothing when it did, or why not: a bus that said nothing in time is silent.
-std::optional<Wake> Register(DBusConnection* bus, Clock::time_point deadline) {
+// deadline); nothing when it did, or why not: a bus that said nothing in time is silent. The
+// question who owns the spare's name goes with it (`owner`, sent once the hello is): the bus
+// answers the two in their order, the hello first, and the answer to the second is not waited
+// for here.
+std::optional<Wake> Register(DBusConnection* bus, Clock::time_point deadline, Pending& owner) {
   const Message hello = BusCall("Hello");
   if (!hello) return Cold(Woke::NoBus);
-  const Answer answer = CallUntil(bus, hello.get(), deadline);
+  const Pending said = Send(bus, hello.get());
+  if (said) owner = AskBus(bus, "GetNameOwner", kSpareName);
+  const Answer answer = AnswerUntil(bus, said, deadline);
   if (!answer.given()) return Cold(Woke::SilentBus);
   const char* name = nullptr;
   if (!answer.reply ||
@@ -291,9 +304,11 @@ std::optional<Wake> Register(DBusConnection* bus, Clock::time_point deadline) {
   return std::nullopt;
 }
 
-// Who owns the spare's name: its unique connection name, or why there is none to call.
-std::optional<Wake> FindSpare(DBusConnection* bus, Clock::time_point deadline, std::string& owner) {
-  const Answer named = AskBus(bus, "GetNameOwner", kSpareName, deadline);
+// Who owns the spare's name (the answer to `asked`, GetNameOwner): its unique connection name,
+// or why there is none to call.
+std::optional<Wake> FindSpare(DBusConnection* bus, const Pending& asked, Clock::time_point deadline,
+                              std::string& owner) {
+  const Answer named = AnswerUntil(bus, asked, deadline);
   if (named.error == DBUS_ERROR_NAME_HAS_NO_OWNER) return Cold(Woke::NoSpare);
   const char* name = nullptr;
   if (!named.reply || !dbus_message_get_args(named.reply.get(), nullptr, DBUS_TYPE_STRING, &name,
@@ -302,7 +317,7 @@ std::optional<Wake> FindSpare(DBusConnection* bus, Clock::time_point deadline, s
   owner = name;
   // Only this user's own spare is sent anything: on a bus others can reach, anyone may own the
   // name, and the call carries the whole environment.
-  const Answer user = AskBus(bus, "GetConnectionUnixUser", name, deadline);
+  const Answer user = AnswerUntil(bus, AskBus(bus, "GetConnectionUnixUser", name), deadline);
   dbus_uint32_t uid = 0;
   if (!user.reply ||
       !dbus_message_get_args(user.reply.get(), nullptr, DBUS_TYPE_UINT32, &uid, DBUS_TYPE_INVALID))
@@ -343,9 +358,10 @@ Wake WakeSpare(const std::string& programFolder, const std::string& settingsFile
   // The whole exchange up to the spare's yes, handshake included, has the few milliseconds a
   // spare gets.
   const auto deadline = Clock::now() + std::chrono::milliseconds(kAnswerMs);
-  if (const std::optional<Wake> none = Register(bus.get(), deadline)) return *none;
+  Pending asked;
+  if (const std::optional<Wake> none = Register(bus.get(), deadline, asked)) return *none;
   std::string owner;
-  if (const std::optional<Wake> none = FindSpare(bus.get(), deadline, owner)) return *none;
+  if (const std::optional<Wake> none = FindSpare(bus.get(), asked, deadline, owner)) return *none;
 
   // Sent to that connection, not to the name: it goes to the process whose user was asked.
   const Message prepare(

@@ -14,11 +14,17 @@
 namespace lanvik::app::test {
 namespace {
 
-// Everything the window shows of its settings.
-QString Shown(const MainWindow& w) {
-  QStringList parts{
-      QStringLiteral("title=") + w.windowTitle(),
-      QStringLiteral("geometry=%1,%2 %3x%4").arg(w.x()).arg(w.y()).arg(w.width()).arg(w.height())};
+QString Geometry(const MainWindow& w) {
+  return QStringLiteral("geometry=%1,%2 %3x%4")
+      .arg(w.x())
+      .arg(w.y())
+      .arg(w.width())
+      .arg(w.height());
+}
+
+// Everything the window shows of its settings but its place and size.
+QString Controls(const MainWindow& w) {
+  QStringList parts{QStringLiteral("title=") + w.windowTitle()};
   for (const QComboBox* c :
        {static_cast<const QComboBox*>(w.cboExec), static_cast<const QComboBox*>(w.cboOption)}) {
     QStringList items;
@@ -36,6 +42,10 @@ QString Shown(const MainWindow& w) {
                  .arg(b->isEnabled() ? u"" : u" disabled", b->toolTip());
   }
   return parts.join(u'\n');
+}
+
+QString Shown(const MainWindow& w) {
+  return Geometry(w) + u'\n' + Controls(w);
 }
 
 const QByteArray kFull =
@@ -77,7 +87,7 @@ TEST_P(PaintedWhileWaiting, WritesNothingAndLoadsAsAColdStart) {
   PaintAsTheFileShows(prepared, IniPath());
   EXPECT_EQ(Ini(), c.whileWaiting) << "painting while waiting wrote the file";
   EXPECT_EQ(QFileInfo(IniPath()).lastModified(), before.lastModified());
-  EXPECT_EQ(Shown(prepared), Shown(fresh)) << "the controls are not as they were made";
+  EXPECT_EQ(Controls(prepared), Controls(fresh)) << "the controls are not as they were made";
   EXPECT_EQ(prepared.cboOption->lineEdit()->isUndoAvailable(), false);
 
   put();

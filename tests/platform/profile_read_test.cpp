@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <thread>
 
 namespace lanvik::platform {
@@ -204,6 +205,60 @@ TEST_F(ProfileRead, SeesAnotherProgramsEditBetweenTwoReads) {
   QFile::remove(path);
   EXPECT_EQ(Read(u"S", u"K"), u"DEF");
 }
+
+// While a SteadyReads lives, the reads take the file's status once: another program's edit
+// meanwhile is seen once it ends (a file older than the file times' tick is not read again
+// until its status changes), and this process's own writes are seen at once.
+struct SteadyCase {
+  const char* name;
+  QByteArray before;  // empty: no file
+  enum { OwnWrite, OtherProgramsEdit, OtherProgramRemoves } meanwhile;
+  const char* first;   // the read before it
+  const char* inside;  // the read after it, while the reads are steady
+  const char* after;   // the read once they are no more
+};
+
+void PrintTo(const SteadyCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SteadyRead : public ProfileRead, public ::testing::WithParamInterface<SteadyCase> {};
+
+TEST_P(SteadyRead, SeesOwnWritesAtOnceAndOthersAfter) {
+  const SteadyCase& c = GetParam();
+  if (!c.before.isEmpty()) {
+    test::WriteBytes(path, c.before);
+    // Older than the tick of the file times: its status alone proves it unchanged.
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  }
+  {
+    const SteadyReads steady;
+    EXPECT_EQ(Read(u"S", u"K"), QString::fromUtf8(c.first));
+    switch (c.meanwhile) {
+      case SteadyCase::OwnWrite:
+        ASSERT_EQ(WritePrivateProfileString(u"S", u"K", u"2", path), 1);
+        break;
+      case SteadyCase::OtherProgramsEdit:
+        test::WriteBytes(path, "[S]\nK=22\n");
+        break;
+      case SteadyCase::OtherProgramRemoves:
+        ASSERT_TRUE(QFile::remove(path));
+        break;
+    }
+    EXPECT_EQ(Read(u"S", u"K"), QString::fromUtf8(c.inside));
+  }
+  EXPECT_EQ(Read(u"S", u"K"), QString::fromUtf8(c.after));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SteadyRead,
+    ::testing::Values(SteadyCase{"OwnWrite", "[S]\nK=1\n", SteadyCase::OwnWrite, "1", "2", "2"},
+                      SteadyCase{"OwnWriteMakesTheFile", "", SteadyCase::OwnWrite, "DEF", "2", "2"},
+                      SteadyCase{"OtherProgramsEdit", "[S]\nK=1\n", SteadyCase::OtherProgramsEdit,
+                                 "1", "1", "22"},
+                      SteadyCase{"OtherProgramRemoves", "[S]\nK=1\n",
+                                 SteadyCase::OtherProgramRemoves, "1", "1", "DEF"}),
+    [](const ::testing::TestParamInfo<SteadyCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ProfileRead, GarbageReadsAsDefaults) {
   QByteArray garbage;

@@ -126,13 +126,24 @@ void Remember(const QString& path, const Signature& signature, const timespec& r
                                 std::move(sections), watch});
 }
 
-}  // namespace
+// The statuses steady reads on this thread took, by path (nothing for a file there was not).
+struct SteadyStatuses {
+  int depth = 0;
+  QHash<QString, std::optional<struct stat>> taken;
+};
+thread_local SteadyStatuses steady;
 
-Loaded Load(const QString& path, Read read) {
+// The file as it is, or as `taken` says it was (a status taken already; null: taken now).
+Loaded LoadAt(const QString& path, Read read, const std::optional<struct stat>* taken) {
   const QByteArray name = EncodePath(path);
   Loaded loaded;
   struct stat& st = loaded.status;
-  if (::stat(name.constData(), &st) != 0) return loaded;
+  if (taken) {
+    if (!*taken) return loaded;
+    st = **taken;
+  } else if (::stat(name.constData(), &st) != 0) {
+    return loaded;
+  }
   loaded.exists = true;
   // Only a regular file is a settings file: a FIFO, a device or a folder is one that cannot be
   // read (nor written), and is never opened, since opening one may block.
@@ -201,12 +212,37 @@ Loaded Load(const QString& path, Read read) {
   return loaded;
 }
 
+}  // namespace
+
+Loaded Load(const QString& path, Read read) {
+  return LoadAt(path, read, nullptr);
+}
+
+void BeginSteadyReads() {
+  ++steady.depth;
+}
+
+void EndSteadyReads() {
+  if (--steady.depth == 0) steady.taken.clear();
+}
+
+Loaded LoadSteadily(const QString& path) {
+  if (steady.depth == 0) return Load(path);
+  const auto it = steady.taken.constFind(path);
+  const Loaded loaded = LoadAt(path, Read::AsAsked, it == steady.taken.constEnd() ? nullptr : &*it);
+  // The status the text now in the cache was read at, when the file was read again.
+  steady.taken.insert(path,
+                      loaded.exists ? std::optional<struct stat>(loaded.status) : std::nullopt);
+  return loaded;
+}
+
 void RememberUnreadable(const QString& path, const struct stat& status) {
   Remember(path, Signature(status), Now(), nullptr);
 }
 
 void RememberWritten(const QString& path, const struct stat& status,
                      std::shared_ptr<const IniText> text, int watch) {
+  steady.taken.remove(path);  // this process's own write is seen by the reads after it
   Remember(path, Signature(status), Now(), std::move(text), watch);
 }
 

@@ -32,6 +32,13 @@ enum class Read {
 };
 [[nodiscard]] Loaded Load(const QString& path, Read read = Read::AsAsked);
 
+// Between BeginSteadyReads and its EndSteadyReads (they nest), LoadSteadily on this thread
+// takes each file's status once, where Load takes it at every call: it is kept, and renewed
+// when the file is read again, until this process writes the file. Elsewhere it is Load.
+void BeginSteadyReads();
+void EndSteadyReads();
+[[nodiscard]] Loaded LoadSteadily(const QString& path);
+
 // The file a write has just made, with its status after the rename and its watch.
 void RememberWritten(const QString& path, const struct stat& status,
                      std::shared_ptr<const IniText> text, int watch = -1);

@@ -82,7 +82,7 @@ int GetPrivateProfileString(QStringView section, QStringView key, QStringView de
   std::optional<QString> stored;
   try {
     try {
-      const std::shared_ptr<const IniReading> text = Load(path).reading;
+      const std::shared_ptr<const IniReading> text = LoadSteadily(path).reading;
       if (text) stored = text->Value(section, key);
     } catch (const FileChangedSince&) {
       // Changed in place, or replaced, since its headers were found: read whole, as it is now.
@@ -193,8 +193,16 @@ void ReadProfileAhead(const QString& path) {
 }
 
 bool ProfileFileUnreadable(const QString& path) {
-  const Loaded loaded = Load(path);
+  const Loaded loaded = LoadSteadily(path);
   return loaded.exists && !loaded.reading;
+}
+
+SteadyReads::SteadyReads() {
+  BeginSteadyReads();
+}
+
+SteadyReads::~SteadyReads() {
+  EndSteadyReads();
 }
 
 std::optional<QString> StoredValues::Read(QStringView section, QStringView key) const {

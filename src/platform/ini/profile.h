@@ -18,8 +18,8 @@ namespace lanvik::platform {
 // A read copies the key's value, or the default when the file, the section or the key is
 // missing, with one pair of enclosing double or single quotes removed, and at most size - 1
 // characters of it; it returns the number of characters copied. The default has its trailing
-// blanks removed first. A read never creates the file, and always sees the file as it is now:
-// another program's edit between two reads is seen.
+// blanks removed first. A read never creates the file, and sees the file as it is now:
+// another program's edit between two reads is seen (but while a SteadyReads lives).
 int GetPrivateProfileString(QStringView section, QStringView key, QStringView defaultValue,
                             QString& buffer, int size, const QString& path);
 
@@ -50,6 +50,18 @@ void ReadProfileAhead(const QString& path);
 // Whether a file is there that cannot be read: not a regular file, or one this user may not
 // read.
 [[nodiscard]] bool ProfileFileUnreadable(const QString& path);
+
+// While one lives, the reads of this thread (and ProfileFileUnreadable) take each file's status
+// once, where a read takes it each time (a window's load makes more than a hundred reads): an
+// edit by another program meanwhile may go unseen until it ends. A write of this process is
+// seen at once; writes always look at the file as it is now.
+class SteadyReads {
+ public:
+  SteadyReads();
+  ~SteadyReads();
+  SteadyReads(const SteadyReads&) = delete;
+  SteadyReads& operator=(const SteadyReads&) = delete;
+};
 
 // What the file holds while a write that depends on it is being made.
 class StoredValues {

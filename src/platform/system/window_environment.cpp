@@ -12,17 +12,6 @@ namespace {
 
 using Environment = QMap<QByteArray, QByteArray>;
 
-// An unset variable and an empty one mean the same to Qt and to the libraries it loads.
-Environment Parse(const QByteArray& all) {
-  Environment e;
-  for (const QByteArray& entry : all.split('\0')) {
-    const qsizetype equals = entry.indexOf('=');
-    if (equals <= 0 || equals + 1 == entry.size()) continue;
-    e.insert(entry.left(equals), entry.mid(equals + 1));
-  }
-  return e;
-}
-
 // The variables a window depends on, beside the display itself, and why each is here. A
 // window woken in a process that had other values would not be the window a cold start of the
 // caller shows.
@@ -73,9 +62,34 @@ constexpr const char* kPrefixes[] = {"QT_", "LC_"};
 constexpr const char* kLoggingPrefixes[] = {
     "QT_LOGGING_", "QT_MESSAGE_PATTERN", "QT_FORCE_STDERR_LOGGING", "QT_ASSUME_STDERR_HAS_CONSOLE"};
 
-bool StartsWithOneOf(const QByteArray& name, const auto& prefixes) {
+bool StartsWithOneOf(QByteArrayView name, const auto& prefixes) {
   return std::any_of(std::begin(prefixes), std::end(prefixes),
                      [&](const char* p) { return name.startsWith(p); });
+}
+
+// Whether the comparison below looks at the variable.
+bool Compared(QByteArrayView name) {
+  return name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "XDG_RUNTIME_DIR" ||
+         StartsWithOneOf(name, kPrefixes) ||
+         std::any_of(std::begin(kNames), std::end(kNames),
+                     [&](const char* n) { return name == n; });
+}
+
+// The variables compared that are set; the others are passed over without a copy. An unset
+// variable and an empty one mean the same to Qt and to the libraries it loads.
+Environment Parse(const QByteArray& all) {
+  Environment e;
+  for (qsizetype at = 0; at < all.size();) {
+    qsizetype end = all.indexOf('\0', at);
+    if (end < 0) end = all.size();
+    const QByteArrayView entry(all.constData() + at, end - at);
+    at = end + 1;
+    const qsizetype equals = entry.indexOf('=');
+    if (equals <= 0 || equals + 1 == entry.size()) continue;
+    const QByteArrayView name = entry.first(equals);
+    if (Compared(name)) e.insert(name.toByteArray(), entry.sliced(equals + 1).toByteArray());
+  }
+  return e;
 }
 
 QString Text(const QByteArray& value) {
@@ -121,8 +135,15 @@ QString ResolvedXDisplay(const QByteArray& display) {
 
 }  // namespace
 
+WindowEnvironment::WindowEnvironment(const QByteArray& all) : values_(Parse(all)) {}
+
 WindowDifference DifferenceOfWindows(const QByteArray& own, const QByteArray& caller) {
-  const Environment a = Parse(own), b = Parse(caller);
+  return DifferenceOfWindows(WindowEnvironment(own), WindowEnvironment(caller));
+}
+
+WindowDifference DifferenceOfWindows(const WindowEnvironment& own,
+                                     const WindowEnvironment& caller) {
+  const Environment &a = own.values_, &b = caller.values_;
   if (ResolvedXDisplay(a.value("DISPLAY")) != ResolvedXDisplay(b.value("DISPLAY")))
     return {QStringLiteral("DISPLAY"), Text(a.value("DISPLAY")), Text(b.value("DISPLAY"))};
   if (WaylandSocket(a) != WaylandSocket(b))

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 
 namespace lanvik::platform {
@@ -21,5 +22,19 @@ struct WindowDifference {
   QString caller;
 };
 [[nodiscard]] WindowDifference DifferenceOfWindows(const QByteArray& own, const QByteArray& caller);
+
+// An environment as far as a window goes: the variables the comparison looks at, looked out of
+// it once (a spare compares its own with every caller's).
+class WindowEnvironment {
+ public:
+  explicit WindowEnvironment(const QByteArray& all);
+
+ private:
+  friend WindowDifference DifferenceOfWindows(const WindowEnvironment& own,
+                                              const WindowEnvironment& caller);
+  QMap<QByteArray, QByteArray> values_;
+};
+[[nodiscard]] WindowDifference DifferenceOfWindows(const WindowEnvironment& own,
+                                                   const WindowEnvironment& caller);
 
 }  // namespace lanvik::platform

@@ -13,7 +13,6 @@
 #include <QDBusServiceWatcher>
 #include <QDir>
 #include <QFile>
-#include <QTimer>
 
 #include "platform/system/fd.h"
 #include "platform/system/spare_note.h"
@@ -286,7 +285,9 @@ void SpareBus::Show(const QDBusMessage& call) {
   }
   const Caller caller = *pending_;
   pending_.reset();
-  if (pendingWatcher_) pendingWatcher_->deleteLater();
+  // Silenced, not deleted: its deletion (its rule taken off the bus) would come within the
+  // window's first paint. The woken window keeps it, which costs a rule nobody's name meets.
+  if (pendingWatcher_) pendingWatcher_->disconnect(this);
   pendingWatcher_ = nullptr;
   QDBusConnection::sessionBus().send(call.createReply());
   Wake(caller);
@@ -299,7 +300,8 @@ void SpareBus::Wake(const Caller& caller) {
   bus.interface()->asyncCall(QStringLiteral("ReleaseName"), QString::fromLatin1(kName));
   bus.unregisterObject(QString::fromLatin1(kPath));
   TakeNoteBack();
-  QTimer::singleShot(0, this, [this, caller] { emit Woken(caller); });
+  // At once: the answer is on its way already, sent by the connection's own thread.
+  emit Woken(caller);
 }
 
 void SpareBus::Open(const QStringList&, const QVariantMap&) {

@@ -6,26 +6,35 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace lanvik::platform {
 namespace {
 
-xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
-  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-      c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-  const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
-  std::free(reply);
-  return atom;
+// The atoms the token is told by, all asked for before the first answer is waited for: one
+// round trip to the server, not one each.
+enum Name { kStartupId, kUtf8String, kInfoBegin, kInfo, kNames };
+std::array<xcb_atom_t, kNames> Atoms(xcb_connection_t* c) {
+  static constexpr std::array<const char*, kNames> names{
+      "_NET_STARTUP_ID", "UTF8_STRING", "_NET_STARTUP_INFO_BEGIN", "_NET_STARTUP_INFO"};
+  std::array<xcb_intern_atom_cookie_t, kNames> asked{};
+  for (size_t i = 0; i < names.size(); ++i)
+    asked[i] = xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(names[i])), names[i]);
+  std::array<xcb_atom_t, kNames> atoms{};
+  for (size_t i = 0; i < names.size(); ++i) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, asked[i], nullptr);
+    atoms[i] = reply ? reply->atom : XCB_ATOM_NONE;
+    std::free(reply);
+  }
+  return atoms;
 }
 
 // The startup notification's message to the root window, 20 bytes a client message, the
 // first _NET_STARTUP_INFO_BEGIN and the rest _NET_STARTUP_INFO, ending with its NUL.
-void SendRemove(xcb_connection_t* c, xcb_window_t from, xcb_window_t root,
-                const QByteArray& token) {
+void SendRemove(xcb_connection_t* c, xcb_window_t from, xcb_window_t root, const QByteArray& token,
+                xcb_atom_t begin, xcb_atom_t more) {
   const QByteArray message = "remove: ID=" + token;
-  const xcb_atom_t begin = Atom(c, "_NET_STARTUP_INFO_BEGIN");
-  const xcb_atom_t more = Atom(c, "_NET_STARTUP_INFO");
   const qsizetype length = message.size() + 1;
   for (qsizetype at = 0; at < length; at += 20) {
     xcb_client_message_event_t event{};
@@ -48,12 +57,12 @@ void TakeStartupToken(QWidget& window, const QByteArray& token) {
   if (!x11) return;
   xcb_connection_t* c = x11->connection();
   const auto id = static_cast<xcb_window_t>(window.winId());  // made now if not yet
-  xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, Atom(c, "_NET_STARTUP_ID"),
-                      Atom(c, "UTF8_STRING"), 8, static_cast<uint32_t>(token.size()),
-                      token.constData());
+  const std::array<xcb_atom_t, kNames> atoms = Atoms(c);
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atoms[kStartupId], atoms[kUtf8String], 8,
+                      static_cast<uint32_t>(token.size()), token.constData());
   const xcb_setup_t* setup = xcb_get_setup(c);
   const xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
-  if (screen) SendRemove(c, id, screen->root, token);
+  if (screen) SendRemove(c, id, screen->root, token, atoms[kInfoBegin], atoms[kInfo]);
   xcb_flush(c);
 }
 
