@@ -199,18 +199,21 @@ TEST(YoungFile, ReadAgainKeepsItsTextUntilItsBytesChange) {
   QTemporaryDir dir;
   const QString ini = dir.filePath(QStringLiteral("LANVIK.INI"));
   test::WriteBytes(ini, "[S]\nK=aaaa\n");
-  const std::shared_ptr<const IniText> first = Load(ini).text;
+  // Asked for whole: a machine slow enough to let the file settle before a read would have it
+  // read by its sections, which holds no whole text to compare.
+  const std::shared_ptr<const IniText> first = Load(ini, Read::Whole).text;
   ASSERT_TRUE(first);
-  EXPECT_EQ(Load(ini).text, first);
+  EXPECT_EQ(Load(ini, Read::Whole).text, first);
   test::WriteBytes(ini, "[S]\nK=bbbb\n");
-  const std::shared_ptr<const IniText> edited = Load(ini).text;
+  const std::shared_ptr<const IniText> edited = Load(ini, Read::Whole).text;
   ASSERT_TRUE(edited);
   EXPECT_NE(edited, first);
   EXPECT_EQ(edited->Value(u"S", u"K"), QStringLiteral("bbbb"));
 }
 
 // Reads of one file at once (the read-ahead at start-up and the window's first read) read it
-// once: they all get the one text.
+// once: they all get the one reading. A slow machine may make the file settled before the first
+// read, which then holds its headers rather than its whole text: the same, once, for every one.
 TEST(YoungFile, ReadsAtOnceReadItOnce) {
   QTemporaryDir dir;
   const QString ini = dir.filePath(QStringLiteral("LANVIK.INI"));
@@ -218,19 +221,19 @@ TEST(YoungFile, ReadsAtOnceReadItOnce) {
   while (bytes.size() < (16 << 20)) bytes += "[S" + QByteArray::number(bytes.size()) + "]\nK=v\n";
   test::WriteBytes(ini, bytes);
   constexpr int kReaders = 8;
-  std::vector<std::shared_ptr<const IniText>> texts(kReaders);
+  std::vector<std::shared_ptr<const IniReading>> readings(kReaders);
   std::latch start(kReaders);
   std::vector<std::thread> readers;
   for (int i = 0; i < kReaders; ++i) {
     readers.emplace_back([&, i] {
       start.arrive_and_wait();
-      texts[static_cast<size_t>(i)] = Load(ini).text;
+      readings[static_cast<size_t>(i)] = Load(ini).reading;
     });
   }
   for (std::thread& t : readers) t.join();
-  for (const auto& text : texts) {
-    ASSERT_TRUE(text);
-    EXPECT_EQ(text, texts[0]);
+  for (const auto& reading : readings) {
+    ASSERT_TRUE(reading);
+    EXPECT_EQ(reading, readings[0]);
   }
 }
 
