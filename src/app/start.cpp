@@ -282,7 +282,11 @@ int Start(int& argc, char** argv, const std::function<void(QWidget& window)>& sh
     return QApplication::exec();
   }
   SetWindowIconAfterFirstPaint(window);
-  window.Load();
+  {
+    // The load's hundred and more reads look at the file's status once, as a woken spare's do.
+    const platform::SteadyReads oneLook;
+    window.Load();
+  }
   if (readAhead.joinable()) readAhead.join();
   StopWatching();
   if (shown) shown(window);
