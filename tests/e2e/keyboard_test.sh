@@ -16,16 +16,7 @@ FAILURE_SHOT="$PWD/keyboard-$desktop-failure.png"
 start_display
 start_bus
 
-if [ "$desktop" = openbox ]; then
-  openbox >"$work/openbox.log" 2>&1 &
-  track "$!"
-  watch_stacks "$!"
-  wm_running() {
-    local check
-    check=$(xprop -root _NET_SUPPORTING_WM_CHECK) && grep -q "window id" <<<"$check"
-  }
-  within "openbox did not start" wm_running
-fi
+if [ "$desktop" = openbox ]; then start_openbox; fi
 
 mkdir "$work/prog" "$work/files"
 cp "$binary" "$work/prog/lanvik"

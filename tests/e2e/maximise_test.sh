@@ -42,14 +42,7 @@ right_column_shown() {
 
 if [ "$desktop" = openbox ]; then
 # The frame's maximise button.
-openbox >"$work/openbox.log" 2>&1 &
-track "$!"
-watch_stacks "$!"
-wm_running() {
-  local check
-  check=$(xprop -root _NET_SUPPORTING_WM_CHECK) && grep -q "window id" <<<"$check"
-}
-within "openbox did not start" wm_running
+start_openbox
 QT_QPA_PLATFORM=xcb start_lanvik "$work/lanvik" "$work/openbox-lanvik.log"
 geometry() {  # LEFT TOP WIDTH HEIGHT of the window's inside
   local info

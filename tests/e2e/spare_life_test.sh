@@ -105,19 +105,26 @@ started+=("$spare")
 within "the next spare left no note" noted_by "$spare"
 ends "$first"
 
+# Wakes the waiting spare from another folder (WHAT names the case in a failure): it shows its
+# window and leaves the next spare ready, with its note. `woken` is then the woken one, `spare`
+# the next.
+wake_spare() {  # wake_spare WHAT
+  (cd "$work/elsewhere" && "$work/prog/lanvik") || fail "$1: lanvik failed"
+  within "$1: the spare shows no window" window_of "$spare"
+  within "$1: the woken spare left no spare ready" other_owner "$spare"
+  woken=$spare
+  spare=$(owner)
+  started+=("$spare")
+  within "$1: the next spare left no note" noted_by "$spare"
+}
+
 # Three warm starts in a row: each woken spare leaves the next, which outlives its window.
 for round in 1 2 3; do
   kill -0 "$spare" 2>/dev/null || fail "round $round: the spare ended with the window before it"
   [ "$(owner)" = "$spare" ] || fail "round $round: the name is not the spare's"
-  (cd "$work/elsewhere" && "$work/prog/lanvik") || fail "round $round: lanvik failed"
-  within "round $round: the spare shows no window" window_of "$spare"
-  [ "$(run_in "$spare" | head -n 1)" = "$work/elsewhere" ] ||
+  wake_spare "round $round"
+  [ "$(run_in "$woken" | head -n 1)" = "$work/elsewhere" ] ||
     fail "round $round: the woken window ran its program elsewhere than the caller's folder"
-  within "round $round: the woken spare left no spare ready" other_owner "$spare"
-  woken=$spare
-  spare=$(owner)
-  started+=("$spare")
-  within "round $round: the next spare left no note" noted_by "$spare"
   ends "$woken"
 done
 
@@ -130,13 +137,7 @@ gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/
 spare=$(owner)
 started+=("$spare")
 within "the started spare left no note" noted_by "$spare"
-(cd "$work/elsewhere" && "$work/prog/lanvik") || fail "lanvik failed after StartServiceByName"
-within "the started spare shows no window" window_of "$spare"
-within "the started spare left no spare ready" other_owner "$spare"
-woken=$spare
-spare=$(owner)
-started+=("$spare")
-within "the spare after StartServiceByName left no note" noted_by "$spare"
+wake_spare "after StartServiceByName"
 
 # The bus ends: the waiting spare ends with it, the window lives on.
 kill "$bus"

@@ -160,6 +160,18 @@ start_display() {
   track "$XVFB_PID"
 }
 
+# openbox on the test's display, its stacks watched, once it says it manages the screen.
+start_openbox() {
+  openbox >"$work/openbox.log" 2>&1 &
+  track "$!"
+  watch_stacks "$!"
+  wm_running() {
+    local check
+    check=$(xprop -root _NET_SUPPORTING_WM_CHECK) && grep -q "window id" <<<"$check"
+  }
+  within "openbox did not start" wm_running
+}
+
 # A session bus of the test's own (tests/support/private_bus.conf): no service starts on demand
 # but from the service folders named here. --shared lets every user of this machine connect, as
 # to a bus shared with another user. Exports DBUS_SESSION_BUS_ADDRESS; BUS_PID is the daemon.
