@@ -3,6 +3,7 @@
 
 #include "dialogs/settings_dialog.h"
 #include "launch/after_run.h"
+#include "platform/ini/profile.h"
 #include "platform/system/constants.h"
 #include "platform/widgets/accessible.h"
 #include "platform/widgets/twips.h"
@@ -149,6 +150,8 @@ void MainWindow::CreateControls() {
 }
 
 void MainWindow::Load() {
+  // The load's hundred and more reads look at the settings file's status once.
+  const platform::SteadyReads oneLook;
   const settings::Places places =
       settings::ChoosePlaces(services_.host.ProgramDir(), services_.settingsFile);
   resultDir_ = places.resultDir;

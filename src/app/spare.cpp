@@ -180,11 +180,7 @@ void Spare::Wake(const platform::Caller& caller) {
   qCInfo(platform::LogSpare()).noquote() << texts::kSpareWoken.arg(
       QGuiApplication::platformName(), QFile::decodeName(caller.workingFolder));
   platform::TakeStartupToken(window_, caller.startupId);
-  {
-    // The load's hundred and more reads look at the file's status once.
-    const platform::SteadyReads oneLook;
-    window_.Load();
-  }
+  window_.Load();
   if (shown_) shown_(window_);
   AfterFirstPaint(window_, [this] { StartNext(); });
 }

@@ -282,11 +282,7 @@ int Start(int& argc, char** argv, const std::function<void(QWidget& window)>& sh
     return QApplication::exec();
   }
   SetWindowIconAfterFirstPaint(window);
-  {
-    // The load's hundred and more reads look at the file's status once, as a woken spare's do.
-    const platform::SteadyReads oneLook;
-    window.Load();
-  }
+  window.Load();
   if (readAhead.joinable()) readAhead.join();
   StopWatching();
   if (shown) shown(window);
