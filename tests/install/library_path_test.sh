@@ -34,7 +34,9 @@ done
 # call on to the real one (reached under a name of its own), so that the program runs as ever.
 plant() {  # plant FOLDER SONAME
   local folder=$1 soname=$2 real
-  real=$(ldconfig -p | awk -v n="$soname" '$1 == n { print $NF; exit }')
+  # awk reads the whole list: one that ended at the first match would leave ldconfig writing
+  # into a closed pipe, which ends the test under pipefail whenever the list outgrows the pipe.
+  real=$(ldconfig -p | awk -v n="$soname" '$1 == n && !found { print $NF; found = 1 }')
   [ -f "$real" ] || fail "the system has no $soname"
   mkdir -p "$folder" "$work/real"
   ln -sf "$real" "$work/real/lib$soname-real.so"
