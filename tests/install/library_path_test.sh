@@ -57,9 +57,11 @@ C
 plant "$work/folder" libglib-2.0.so.0
 plant "$work/folder" libdbus-1.so.3
 # The command with a bus address (where no bus answers) and no display: it asks the bus for a
-# spare, then starts the window program, which ends at once for want of a display.
+# spare (without a runtime folder, where no note can say that none waits), then starts the
+# window program, which ends at once for want of a display.
 with_bus() {
-  env -u DISPLAY -u WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" \
+  env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR \
+    DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" \
     QT_QPA_PLATFORM=xcb "$command" >/dev/null 2>&1 || true
 }
 
