@@ -72,7 +72,10 @@ std::unique_ptr<const IniSections> IniSections::Scan(Fd& fd, const struct stat& 
   // sections' bytes as UTF-8 whatever they are.
   if (!LocaleIsUtf8()) return nullptr;
   QByteArray piece(kPiece, Qt::Uninitialized);
+  // The headers' names go one after another into one array: the scan allocates a few times in
+  // all, not once for each section, while the window's thread allocates from the same heap.
   std::vector<Header> headers;
+  QByteArray names;
   qsizetype at = 0;       // the file's byte at the piece's start, which starts a line
   qsizetype carried = 0;  // the bytes of the piece's last line, not yet ended, carried over
   qsizetype lineEnds = 0;
@@ -107,8 +110,11 @@ std::unique_ptr<const IniSections> IniSections::Scan(Fd& fd, const struct stat& 
         lineEnd = static_cast<const char*>(cr) - d;
       if (begin == 0 || d[begin - 1] == '\n' || d[begin - 1] == '\r') {
         const LineKind k = Classify(d, begin, lineEnd);
-        if (k.type == LineKind::Header)
-          headers.push_back({at + begin, Trimmed(k.name).toByteArray()});
+        if (k.type == LineKind::Header) {
+          const QByteArrayView name = Trimmed(k.name);
+          headers.push_back({at + begin, names.size(), name.size()});
+          names.append(name);
+        }
       }
       p = lineEnd;  // one header at most on a line
     }
@@ -124,11 +130,16 @@ std::unique_ptr<const IniSections> IniSections::Scan(Fd& fd, const struct stat& 
   }
   // A file whose size changed while it was looked through is read whole, as it is now.
   if (at != status.st_size) return nullptr;
-  return std::unique_ptr<const IniSections>(new IniSections(fd, status, std::move(headers)));
+  return std::unique_ptr<const IniSections>(
+      new IniSections(fd, status, std::move(headers), std::move(names)));
 }
 
-IniSections::IniSections(Fd& fd, const struct stat& status, std::vector<Header> headers)
-    : fd_(fd.Release()), signature_(status), headers_(std::move(headers)) {}
+IniSections::IniSections(Fd& fd, const struct stat& status, std::vector<Header> headers,
+                         QByteArray names)
+    : fd_(fd.Release()),
+      signature_(status),
+      headers_(std::move(headers)),
+      names_(std::move(names)) {}
 
 int IniSections::FindSection(QStringView section) const {
   const QByteArray folded = FoldName(section);
@@ -137,7 +148,8 @@ int IniSections::FindSection(QStringView section) const {
   if (const auto it = found_.find(folded); it != found_.end()) return it->second;
   int index = -1;
   for (size_t i = 0; i < headers_.size(); ++i) {
-    if (NameMatches(headers_[i].name, folded)) {
+    const Header& h = headers_[i];
+    if (NameMatches(QByteArrayView(names_).sliced(h.nameAt, h.nameSize), folded)) {
       index = static_cast<int>(i) + 1;
       break;
     }
