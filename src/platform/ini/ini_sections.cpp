@@ -5,6 +5,7 @@
 #include "platform/ini/ini_lexer.h"
 #include "platform/system/codec.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,11 +124,16 @@ std::unique_ptr<const IniSections> IniSections::Scan(Fd& fd, const struct stat& 
     at += whole;
   }
   // A whole read takes the bytes and a place for each line; a file for which that room is not
-  // there now is one that cannot be read, as it is when read whole.
-  {
-    const QByteArray bytes(at + 1, Qt::Uninitialized);
-    const QByteArray lines((lineEnds + 1) * kLineRoom, Qt::Uninitialized);
-  }
+  // there now is one that cannot be read, as it is when read whole. The room is asked of the
+  // system as the allocator asks it for blocks this large, and given back untouched: taken and
+  // freed through malloc, it would leave glibc's allocator tuned to blocks of the file's size
+  // (its threshold for mapping a block of its own rises to the largest block freed) for the
+  // rest of the process.
+  const size_t room = static_cast<size_t>(at + 1) + static_cast<size_t>(lineEnds + 1) * kLineRoom;
+  void* const taken =
+      ::mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (taken == MAP_FAILED) throw std::bad_alloc();
+  ::munmap(taken, room);
   // A file whose size changed while it was looked through is read whole, as it is now.
   if (at != status.st_size) return nullptr;
   return std::unique_ptr<const IniSections>(
