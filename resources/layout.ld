@@ -6,3 +6,10 @@
 SECTIONS {
   .rodata.resources : { *(.rodata._ZL16qt_resource_data) }
 } INSERT AFTER .rodata;
+/* The code a start runs lies at the head of the code (resources/startup.order); the start calls
+   the libraries through the procedure linkage table and runs the constructors from .init, both
+   of which lld places after the code, in a window of their own: they go before it instead. */
+SECTIONS {
+  .init : { KEEP(*(SORT_NONE(.init))) }
+  .plt : { *(.plt) *(.iplt) }
+} INSERT BEFORE .text;
