@@ -4,7 +4,7 @@
 # end of its first paint, which the Release build's linker places side by side at the head of
 # the code (see the top CMakeLists). The kernel maps a program's file in windows of 64 kB around
 # each page it touches, so code that a start runs, spread among the dialogs' and the runs' code,
-# brings nearly the whole program into memory; kept together, it brings a third of it.
+# brings nearly the whole program into memory; kept together, it brings less than half of it.
 # The starts are recorded with callgrind, on a private Xvfb, with and without a session bus, in
 # Japanese and in English, with a settings file of 99 and of 1000 executables and with none (the
 # first start). A function missing from the list (new code) still works: it is placed after the
