@@ -4,7 +4,7 @@
 # Usage: scripts/deps.sh build|run|test|bench
 set -euo pipefail
 
-build=(cmake ninja-build g++ pkg-config libdbus-1-dev libxcb1-dev qt6-base-dev libgl-dev libglib2.0-dev fonts-ipafont-gothic
+build=(cmake ninja-build g++ lld pkg-config libdbus-1-dev libxcb1-dev qt6-base-dev libgl-dev libglib2.0-dev fonts-ipafont-gothic
   xdg-utils qt6-translations-l10n qt6-l10n-tools qt6-tools-dev qt6-wayland)
 run=(xvfb xauth x11-utils xdotool imagemagick openbox weston qt6-wayland)
 bench=(libbenchmark-dev time valgrind jq xvfb xauth dbus-daemon dbus-bin)
