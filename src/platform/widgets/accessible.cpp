@@ -26,14 +26,14 @@ class NamedComboBox : public QAccessibleWidget {
 
   int childCount() const override { return combo()->lineEdit() ? 2 : 1; }
   QAccessibleInterface* child(int index) const override {
-    if (index == 0) return QAccessible::queryAccessibleInterface(OpenList(combo()));
+    if (index == 0) return QAccessible::queryAccessibleInterface(combo()->view());
     if (index == 1 && combo()->lineEdit())
       return QAccessible::queryAccessibleInterface(combo()->lineEdit());
     return nullptr;
   }
   int indexOfChild(const QAccessibleInterface* child) const override {
     if (!child) return -1;
-    if (child->object() == OpenList(combo())) return 0;
+    if (child->object() == combo()->view()) return 0;
     if (combo()->lineEdit() && child->object() == combo()->lineEdit()) return 1;
     return -1;
   }
@@ -42,7 +42,7 @@ class NamedComboBox : public QAccessibleWidget {
     QAccessible::State s = QAccessibleWidget::state();
     s.editable = combo()->isEditable();
     s.expandable = true;
-    s.expanded = OpenList(combo())->isVisible();
+    s.expanded = combo()->view()->isVisible();
     s.collapsed = !s.expanded;
     return s;
   }
@@ -55,7 +55,7 @@ class NamedComboBox : public QAccessibleWidget {
       QAccessibleWidget::doAction(action);
       return;
     }
-    if (OpenList(combo())->isVisible())
+    if (combo()->view()->isVisible())
       combo()->hidePopup();
     else
       combo()->showPopup();

@@ -52,11 +52,15 @@ class ForgetKey : public QObject {
   std::function<void(int)> forget_;
 };
 
+void HearForgetKey(QComboBox* combo, std::function<void(int)> forget) {
+  combo->view()->installEventFilter(new ForgetKey(combo, std::move(forget)));
+}
+
 // Qt opens the list as wide as the field: long entries that differ only far along (paths in the
 // same deep folder) would read the same. The list gets the width of its longest entry, bounded
 // by the screen; what is wider still is cut in the middle.
 void FitOpenList(QComboBox* combo) {
-  QAbstractItemView* view = OpenList(combo);
+  QAbstractItemView* view = combo->view();
   view->setTextElideMode(Qt::ElideMiddle);
   int widest =
       view->sizeHintForColumn(0) + 2 * view->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
@@ -109,33 +113,14 @@ void CheckBox::checkStateSet() {
 
 void NameForScreenReaders(QComboBox* combo, const QString& name) {
   combo->setAccessibleName(name);
-  // An open list made already takes the name now, one made later when it is made.
-  if (auto* view = combo->findChild<QAbstractItemView*>()) view->setAccessibleName(name);
+  combo->view()->setAccessibleName(name);
   if (combo->lineEdit()) combo->lineEdit()->setAccessibleName(name);
-}
-
-// The open list (a window of its own, with its view) is made when it is first asked for: a
-// start that never opens it, and no screen reader asks for it, does not make it. Made, it takes
-// the combo's name and hears Shift+Delete.
-QAbstractItemView* OpenList(QComboBox* combo) {
-  static const char* const kPrepared = "lanvikOpenList";
-  QAbstractItemView* view = combo->view();
-  if (!view->property(kPrepared).toBool()) {
-    view->setProperty(kPrepared, true);
-    if (!combo->accessibleName().isEmpty()) view->setAccessibleName(combo->accessibleName());
-    std::function<void(int)> forget;
-    if (auto* list = qobject_cast<DropDownList*>(combo))
-      forget = [list](int index) { emit list->Forget(index); };
-    else if (auto* edit = qobject_cast<EditCombo*>(combo))
-      forget = [edit](int index) { emit edit->Forget(index); };
-    if (forget) view->installEventFilter(new ForgetKey(combo, std::move(forget)));
-  }
-  return view;
 }
 
 DropDownList::DropDownList(QWidget* parent) : QComboBox(parent) {
   setEditable(false);
   connect(this, &QComboBox::activated, this, &DropDownList::Click);
+  HearForgetKey(this, [this](int index) { emit Forget(index); });
 }
 
 void DropDownList::showPopup() {
@@ -183,6 +168,7 @@ void DropDownList::SetListIndex(int index) {
 }
 
 EditCombo::EditCombo(QWidget* parent) : QComboBox(parent) {
+  HearForgetKey(this, [this](int index) { emit Forget(index); });
   setEditable(true);
   setInsertPolicy(QComboBox::NoInsert);  // Enter runs the command; the history is kept by hand
   setCompleter(nullptr);                 // typed text is never completed behind the user's back

@@ -4,7 +4,6 @@
 #include "platform/ui/box_state.h"
 #include "platform/ui/list_control.h"
 
-#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
@@ -95,10 +94,6 @@ class EditCombo : public QComboBox, public ListControl {
 // Names a combo box, its text field and its open list for a screen reader (their label's
 // caption): Qt would name each by the text it shows.
 void NameForScreenReaders(QComboBox* combo, const QString& name);
-
-// The combo's open list, made at this first call (and named for screen readers as the combo);
-// of a DropDownList or an EditCombo, it hears Shift+Delete. Use it rather than `view()`.
-QAbstractItemView* OpenList(QComboBox* combo);
 
 // Keeps the caption of a push button, check box or label inside it whatever its size, the
 // screen's scale and the fonts at hand: captions with full-width characters, such as
