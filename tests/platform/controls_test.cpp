@@ -2,7 +2,11 @@
 // The events of the window engine's controls, as the handlers rely on them.
 #include "platform/widgets/controls.h"
 
+#include "platform/widgets/accessible.h"
+
 #include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QLineEdit>
 #include <QScreen>
 #include <QSignalSpy>
@@ -172,6 +176,61 @@ TEST(OpenList, ShiftDeleteLeavesNoEmptyRow) {
       << view->viewport()->height();
   combo.hidePopup();
 }
+
+// A screen reader finds the open list named by the combo's label, and opens it with the combo's
+// action, where Shift+Delete forgets the highlighted entry: whether the list was made before
+// the combo was named (as an editable combo makes it) or only when it is first asked for.
+struct ListCase {
+  const char* name;
+  bool editable;
+  bool madeBeforeTheName;
+};
+
+class OpenListForScreenReaders : public ::testing::TestWithParam<ListCase> {};
+
+template <typename Combo>
+void ExpectNamedAndForgetting(Combo& combo, bool madeBeforeTheName) {
+  combo.AppendItems({QStringLiteral("-a"), QStringLiteral("-b"), QStringLiteral("-c")});
+  if (madeBeforeTheName) (void)combo.view();
+  const QString label = QStringLiteral("オプション");
+  NameForScreenReaders(&combo, label);
+  QSignalSpy forgotten(&combo, &Combo::Forget);
+  combo.show();
+  QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(&combo);
+  ASSERT_NE(reader, nullptr);
+  QAccessibleInterface* list = reader->child(0);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->object(), combo.view());
+  EXPECT_EQ(list->text(QAccessible::Name), label);
+  ASSERT_NE(reader->actionInterface(), nullptr);
+  reader->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+  QAbstractItemView* view = combo.view();
+  ASSERT_TRUE(view->isVisible());
+  view->setCurrentIndex(view->model()->index(1, 0));
+  QTest::keyClick(view, Qt::Key_Delete, Qt::ShiftModifier);
+  ASSERT_EQ(forgotten.count(), 1) << "Shift+Delete was not heard in the open list";
+  EXPECT_EQ(forgotten.front().front().toInt(), 1);
+  combo.hidePopup();
+}
+
+TEST_P(OpenListForScreenReaders, IsNamedByTheLabelAndHearsShiftDelete) {
+  const ListCase c = GetParam();
+  InstallAccessibleInterfaces();  // as the window does before it makes its controls
+  if (c.editable) {
+    EditCombo combo(nullptr);
+    ExpectNamedAndForgetting(combo, c.madeBeforeTheName);
+  } else {
+    DropDownList combo(nullptr);
+    ExpectNamedAndForgetting(combo, c.madeBeforeTheName);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Combos, OpenListForScreenReaders,
+                         ::testing::Values(ListCase{"DropDownList", false, false},
+                                           ListCase{"DropDownListMadeFirst", false, true},
+                                           ListCase{"EditCombo", true, false},
+                                           ListCase{"EditComboMadeFirst", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace lanvik::platform

@@ -5,6 +5,7 @@
 #include "platform/ini/ini_lexer.h"
 #include "platform/system/codec.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,7 +73,10 @@ std::unique_ptr<const IniSections> IniSections::Scan(Fd& fd, const struct stat& 
   // sections' bytes as UTF-8 whatever they are.
   if (!LocaleIsUtf8()) return nullptr;
   QByteArray piece(kPiece, Qt::Uninitialized);
+  // The headers' names go one after another into one array: the scan allocates a few times in
+  // all, not once for each section, while the window's thread allocates from the same heap.
   std::vector<Header> headers;
+  QByteArray names;
   qsizetype at = 0;       // the file's byte at the piece's start, which starts a line
   qsizetype carried = 0;  // the bytes of the piece's last line, not yet ended, carried over
   qsizetype lineEnds = 0;
@@ -107,8 +111,11 @@ std::unique_ptr<const IniSections> IniSections::Scan(Fd& fd, const struct stat& 
         lineEnd = static_cast<const char*>(cr) - d;
       if (begin == 0 || d[begin - 1] == '\n' || d[begin - 1] == '\r') {
         const LineKind k = Classify(d, begin, lineEnd);
-        if (k.type == LineKind::Header)
-          headers.push_back({at + begin, Trimmed(k.name).toByteArray()});
+        if (k.type == LineKind::Header) {
+          const QByteArrayView name = Trimmed(k.name);
+          headers.push_back({at + begin, names.size(), name.size()});
+          names.append(name);
+        }
       }
       p = lineEnd;  // one header at most on a line
     }
@@ -117,18 +124,28 @@ std::unique_ptr<const IniSections> IniSections::Scan(Fd& fd, const struct stat& 
     at += whole;
   }
   // A whole read takes the bytes and a place for each line; a file for which that room is not
-  // there now is one that cannot be read, as it is when read whole.
-  {
-    const QByteArray bytes(at + 1, Qt::Uninitialized);
-    const QByteArray lines((lineEnds + 1) * kLineRoom, Qt::Uninitialized);
-  }
+  // there now is one that cannot be read, as it is when read whole. The room is asked of the
+  // system as the allocator asks it for blocks this large, and given back untouched: taken and
+  // freed through malloc, it would leave glibc's allocator tuned to blocks of the file's size
+  // (its threshold for mapping a block of its own rises to the largest block freed) for the
+  // rest of the process.
+  const size_t room = static_cast<size_t>(at + 1) + static_cast<size_t>(lineEnds + 1) * kLineRoom;
+  void* const taken =
+      ::mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (taken == MAP_FAILED) throw std::bad_alloc();
+  ::munmap(taken, room);
   // A file whose size changed while it was looked through is read whole, as it is now.
   if (at != status.st_size) return nullptr;
-  return std::unique_ptr<const IniSections>(new IniSections(fd, status, std::move(headers)));
+  return std::unique_ptr<const IniSections>(
+      new IniSections(fd, status, std::move(headers), std::move(names)));
 }
 
-IniSections::IniSections(Fd& fd, const struct stat& status, std::vector<Header> headers)
-    : fd_(fd.Release()), signature_(status), headers_(std::move(headers)) {}
+IniSections::IniSections(Fd& fd, const struct stat& status, std::vector<Header> headers,
+                         QByteArray names)
+    : fd_(fd.Release()),
+      signature_(status),
+      headers_(std::move(headers)),
+      names_(std::move(names)) {}
 
 int IniSections::FindSection(QStringView section) const {
   const QByteArray folded = FoldName(section);
@@ -137,7 +154,8 @@ int IniSections::FindSection(QStringView section) const {
   if (const auto it = found_.find(folded); it != found_.end()) return it->second;
   int index = -1;
   for (size_t i = 0; i < headers_.size(); ++i) {
-    if (NameMatches(headers_[i].name, folded)) {
+    const Header& h = headers_[i];
+    if (NameMatches(QByteArrayView(names_).sliced(h.nameAt, h.nameSize), folded)) {
       index = static_cast<int>(i) + 1;
       break;
     }

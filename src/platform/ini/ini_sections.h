@@ -71,10 +71,11 @@ class IniSections final : public IniReading {
 
  private:
   struct Header {
-    qsizetype begin = 0;  // the header line's first byte
-    QByteArray name;      // its name as the file holds it, blanks trimmed
+    qsizetype begin = 0;   // the header line's first byte
+    qsizetype nameAt = 0;  // its name as the file holds it, blanks trimmed, in `names_`
+    qsizetype nameSize = 0;
   };
-  IniSections(Fd& fd, const struct stat& status, std::vector<Header> headers);
+  IniSections(Fd& fd, const struct stat& status, std::vector<Header> headers, QByteArray names);
 
   // The first section of the name, or -1: 0 is the lines before the first header, i the
   // section of header i - 1.
@@ -85,6 +86,7 @@ class IniSections final : public IniReading {
   const Fd fd_;  // the file whose headers were found, read from when a section is asked for
   const FileSignature signature_;
   const std::vector<Header> headers_;
+  const QByteArray names_;  // the headers' names, one after another
   mutable Mutex mutex_;
   // The sections read, by index, and the names looked up (folded), with their sections.
   mutable std::map<int, std::unique_ptr<const IniText>> read_ GUARDED_BY(mutex_);
