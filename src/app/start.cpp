@@ -286,7 +286,10 @@ int Start(int& argc, char** argv, const std::function<void(QWidget& window)>& sh
   if (readAhead.joinable()) readAhead.join();
   StopWatching();
   if (shown) shown(window);
-  tellMissingFont();
+  if (!host.EndAsked()) tellMissingFont();
+  // Asked by a signal to end while a message was open: what is pending was stored then, and
+  // the event loop, which had not started, is not entered.
+  if (host.EndAsked()) return 0;
   return QApplication::exec();
 }
 

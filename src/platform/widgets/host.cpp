@@ -33,6 +33,7 @@ bool SystemHost::PlacesWindows() const {
 
 // Leaves the event loop without closing the windows first, so no close event runs.
 void SystemHost::End() {
+  endAsked_ = true;
   QCoreApplication::exit(0);
 }
 

@@ -36,9 +36,14 @@ class SystemHost : public Host {
   Version ProgramVersion() const override;
   bool PlacesWindows() const override;
   void End() override;
+  // Whether the program was asked to end: an end asked for while a message was shown before
+  // the event loop ran (the missing font's, the settings file's) ended that message's loop
+  // alone, and the event loop must then not start.
+  bool EndAsked() const { return endAsked_; }
 
  private:
   QString programDir_;
+  bool endAsked_ = false;
 };
 
 }  // namespace lanvik::platform

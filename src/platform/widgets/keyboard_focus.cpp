@@ -95,7 +95,8 @@ class KeyboardTaker : public QObject {
 void TakeTheKeyboardWithoutAWindowManager() {
   static bool installed = false;
   auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (!x11 || installed) return;
+  // The offscreen platform answers as an X11 application with a display and no connection.
+  if (!x11 || !x11->connection() || installed) return;
   installed = true;
   qApp->installEventFilter(new KeyboardTaker(x11->connection(), qApp));
 }

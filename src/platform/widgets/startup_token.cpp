@@ -54,8 +54,9 @@ void SendRemove(xcb_connection_t* c, xcb_window_t from, xcb_window_t root, const
 void TakeStartupToken(QWidget& window, const QByteArray& token) {
   if (token.isEmpty()) return;
   auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (!x11) return;
-  xcb_connection_t* c = x11->connection();
+  // The offscreen platform answers as an X11 application with a display and no connection.
+  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  if (!c) return;
   const auto id = static_cast<xcb_window_t>(window.winId());  // made now if not yet
   const std::array<xcb_atom_t, kNames> atoms = Atoms(c);
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atoms[kStartupId], atoms[kUtf8String], 8,
