@@ -3,7 +3,7 @@
 # The window program on Qt's platforms without a window system: it starts, and ends as asked
 # (kill -TERM) with status 0. The offscreen platform answers as an X11 application that has no
 # X connection; the minimal one has no fonts, so the missing font's message box is open when the
-# signal comes, before the event loop has started.
+# signal comes, before the event loop has started. An end as asked says nothing of Qt's.
 # Usage: other_platforms_test.sh LANVIK-BINARY
 set -euo pipefail
 binary=$1
@@ -50,5 +50,7 @@ while IFS='|' read -r platform said; do
     grep -qF "$said" "$folder/log" || fail "$platform: standard error said: $(cat "$folder/log")"
   fi
   grep -q '^WIDTH=' "$folder/LANVIK.INI" || fail "$platform: the window's place was not stored"
+  # An end as asked is quiet: no warning of Qt's about the order things ended in.
+  ! grep -F 'QApplication' "$folder/log" || fail "$platform: standard error said: $(cat "$folder/log")"
 done <<<"$cases"
 echo "2 passed, 0 failed"

@@ -35,7 +35,9 @@ InterfaceTexts::InterfaceTexts(Language language) : language_(language) {
 }
 
 InterfaceTexts::~InterfaceTexts() {
-  if (qtInstalled_) QCoreApplication::removeTranslator(&qt_);
+  // The application, made after these texts, ends before them, and its translators with it;
+  // asked to remove one then, Qt says so on standard error at every end of the program.
+  if (qtInstalled_ && QCoreApplication::instance()) QCoreApplication::removeTranslator(&qt_);
   texts::UseTranslation(nullptr);
 }
 
