@@ -178,8 +178,8 @@ TEST(OpenList, ShiftDeleteLeavesNoEmptyRow) {
 }
 
 // A screen reader finds the open list named by the combo's label, and opens it with the combo's
-// action, where Shift+Delete forgets the highlighted entry: whether the list was made before
-// the combo was named (as an editable combo makes it) or only when it is first asked for.
+// action, where Shift+Delete forgets the highlighted entry: whether or not the list was asked
+// for before the combo was named.
 struct ListCase {
   const char* name;
   bool editable;
