@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Without a Japanese font Lanvik says so once at start, in English, on standard error and in a
 # message box over its window, naming the package to install; with the package's fonts it says
-# nothing. Each start has a fontconfig of its own.
+# nothing; asked to end while the message is open, it ends. Each start has a fontconfig of its
+# own.
 # Usage: missing_font_test.sh LANVIK-BINARY FALLBACK-FONTS.conf PACKAGE-FONTS.conf
 set -euo pipefail
 source "$(dirname "$0")/../support/e2e.sh"
@@ -41,4 +42,15 @@ for fonts in "$fallback" "$package"; do
   xdotool key alt+q
   within "Lanvik did not end" eval "! alive $app"
 done
-echo "1 passed, 0 failed"
+# Asked to end (kill -TERM, as a session's end does) while that message is open, before the
+# event loop has started: the program ends, with status 0.
+FONTCONFIG_FILE=$fallback "$work/lanvik" >"$work/lanvik.log" 2>&1 &
+app=$!
+track "$app"
+within "no message box without a Japanese font" box
+kill -TERM "$app"
+within "Lanvik did not end when asked with its message open" eval "! alive $app"
+status=0
+wait "$app" || status=$?
+[ "$status" -eq 0 ] || fail "asked to end with its message open, the status was $status"
+echo "2 passed, 0 failed"
