@@ -36,6 +36,7 @@ idle_seconds=${IDLE_SECONDS:-60}
 # memory, and nothing could be read cold.
 work=$(mktemp -d "$top/run.XXXXXX")
 source scripts/xvfb.sh
+source bench/private_bus.sh
 bus="" silent="" idle=""
 cleanup() {
   for p in "${XVFB_PID:-}" "$bus" "$silent" "$idle"; do
@@ -48,24 +49,9 @@ start_xvfb
 unset WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-# A session bus of the benchmark's own, from a configuration that lists no service folders.
-cat >"$work/bus.conf" <<EOF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=$work/bus</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-EOF
-{ read -r DBUS_SESSION_BUS_ADDRESS; read -r bus; } < <(dbus-daemon --config-file="$work/bus.conf" \
-  --fork --print-address=1 --print-pid=1)
-export DBUS_SESSION_BUS_ADDRESS
+start_private_bus "$work"
+bus=$BUS_PID
+export DBUS_SESSION_BUS_ADDRESS=$BUS_ADDRESS
 
 mkdir "$work/99" "$work/1000"
 "$bin/write_workload" "$work/99/LANVIK.INI" 99

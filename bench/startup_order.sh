@@ -21,6 +21,7 @@ lv=$bin/lanvik  # the start-up probe as lanvik-qt, beside the `lanvik` command
 top=$(cd build/bench && pwd)
 work=$(mktemp -d "$top/order.XXXXXX")
 source scripts/xvfb.sh
+source bench/private_bus.sh
 bus=""
 cleanup() {
   for p in "${XVFB_PID:-}" "$bus"; do
@@ -33,15 +34,8 @@ start_xvfb
 unset WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-cat >"$work/bus.conf" <<EOF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig><type>session</type><listen>unix:path=$work/bus</listen><auth>EXTERNAL</auth>
-<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/>
-<allow own="*"/></policy></busconfig>
-EOF
-{ read -r address; read -r bus; } < <(dbus-daemon --config-file="$work/bus.conf" --fork \
-  --print-address=1 --print-pid=1)
+start_private_bus "$work"
+address=$BUS_ADDRESS bus=$BUS_PID
 mkdir "$work/99" "$work/1000" "$work/none"
 "$bin/write_workload" "$work/99/LANVIK.INI" 99
 "$bin/write_workload" "$work/1000/LANVIK.INI" 1000
