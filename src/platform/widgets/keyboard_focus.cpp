@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/widgets/keyboard_focus.h"
 
+#include "platform/widgets/x_connection.h"
+
 #include <xcb/xcb.h>
 #include <QApplication>
 #include <QEvent>
@@ -94,11 +96,10 @@ class KeyboardTaker : public QObject {
 
 void TakeTheKeyboardWithoutAWindowManager() {
   static bool installed = false;
-  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-  // The offscreen platform answers as an X11 application with a display and no connection.
-  if (!x11 || !x11->connection() || installed) return;
+  xcb_connection_t* c = XConnection();
+  if (!c || installed) return;
   installed = true;
-  qApp->installEventFilter(new KeyboardTaker(x11->connection(), qApp));
+  qApp->installEventFilter(new KeyboardTaker(c, qApp));
 }
 
 }  // namespace lanvik::platform

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/widgets/startup_token.h"
 
+#include "platform/widgets/x_connection.h"
+
 #include <xcb/xcb.h>
 #include <QGuiApplication>
 #include <QWidget>
@@ -24,7 +26,7 @@ std::array<xcb_atom_t, kNames> Atoms(xcb_connection_t* c) {
   std::array<xcb_atom_t, kNames> atoms{};
   for (size_t i = 0; i < names.size(); ++i) {
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, asked[i], nullptr);
-    atoms[i] = reply ? reply->atom : XCB_ATOM_NONE;
+    atoms[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
     std::free(reply);
   }
   return atoms;
@@ -53,9 +55,7 @@ void SendRemove(xcb_connection_t* c, xcb_window_t from, xcb_window_t root, const
 
 void TakeStartupToken(QWidget& window, const QByteArray& token) {
   if (token.isEmpty()) return;
-  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-  // The offscreen platform answers as an X11 application with a display and no connection.
-  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  xcb_connection_t* c = XConnection();
   if (!c) return;
   const auto id = static_cast<xcb_window_t>(window.winId());  // made now if not yet
   const std::array<xcb_atom_t, kNames> atoms = Atoms(c);
